@@ -1,0 +1,115 @@
+/*
+ * ZelvoResizer: resize 24-bit uncompressed BMP files.
+ *
+ *     int32_t BitmapResize(const ZelvoPathChar *sourcePath,
+ *                          const ZelvoPathChar *destinationPath,
+ *                          int32_t scalePercent);
+ *
+ * Paths are NUL-terminated UTF-16 strings: `char16_t` on POSIX systems (in
+ * C++ write u"photo.bmp"; the path is converted to UTF-8 for the file
+ * system), `wchar_t` on Windows.
+ *
+ * What is accepted
+ *   A source whose 40-byte info header says 24 bits per pixel and no
+ *   compression (BI_RGB), and whose colour-count fields (biClrUsed,
+ *   biClrImportant) are not both non-zero. The "BM" signature, biSize,
+ *   biPlanes and the resolution fields are not examined; any colour table or
+ *   gap before the pixels is skipped, since the pixels are read at bfOffBits.
+ *   Rows may be bottom-up (positive biHeight) or top-down (negative).
+ *   The file must actually hold every row it claims: |biHeight| rows of
+ *   3 * biWidth bytes at the row stride from bfOffBits (the filler after the
+ *   last row may be missing). This is checked before anything is allocated,
+ *   so a small file cannot make the library reserve a huge image.
+ *
+ * The new size
+ *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
+ *   factor = (float)scalePercent * 0.01f, then new = (int32)((float)old *
+ *   factor), truncated toward zero. 0.01f is slightly below 0.01, so 10% of
+ *   100 pixels is 9 pixels. There is no minimum: a side may become 0, which
+ *   gives a 54-byte file of headers alone.
+ *
+ * Sampling
+ *   Nearest pixel at pixel centres: destination column x (of w) takes source
+ *   column ceil((2x + 1) * W / (2w)) - 1 (of W), the source pixel whose span
+ *   holds the destination pixel's centre, a centre on a border going to the
+ *   lower index. Rows the same, counted from the top of the image.
+ *
+ * What is written
+ *   A BMP file of exactly 54 + stride * height bytes: the 14-byte file
+ *   header, the 40-byte info header (24 bits, BI_RGB, positive height, all
+ *   optional fields 0), then bottom-up rows, each padded with zero bytes to a
+ *   multiple of 4. The destination is written to a temporary file in its own
+ *   folder and renamed over the destination only when every byte is on disk,
+ *   so a failed call never leaves a half-written file or loses the old one.
+ *   A replaced file keeps its permission bits; a symbolic link keeps pointing
+ *   at the file it names, which is the one replaced; a destination that is
+ *   not a regular file (a FIFO, a device) is written in place. A destination
+ *   the caller may not write is refused with status 4, as a plain overwrite
+ *   would be. The destination may be the source itself.
+ *
+ * Statuses
+ *   999  done: the destination holds the resized image.
+ *   1    the source cannot be opened for reading (also a null path, or one
+ *        that is not valid UTF-16). Destination untouched.
+ *   2    the source is shorter than the 14-byte file header, or reading it
+ *        failed. Destination untouched.
+ *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
+ *        cut short inside the info header or the pixels, a negative width,
+ *        a height of INT32_MIN, a negative scalePercent, a new size too big
+ *        for the format's 32-bit size fields, or a file that changed while
+ *        it was being read. Destination untouched.
+ *   4    the destination could not be written: a null or invalid path, no
+ *        such folder, no permission, a full disk, any failed write, or not
+ *        enough memory for the images. Whatever was at the destination path
+ *        is exactly as it was.
+ *   Source statuses come first: a refused source with a bad destination
+ *   gets 1, 2 or 3.
+ *
+ * Calls keep no state and may run on several threads at once. No exception
+ * leaves BitmapResize; nothing is logged.
+ */
+#ifndef ZELVO_RESIZER_H
+#define ZELVO_RESIZER_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#include <wchar.h>
+typedef wchar_t ZelvoPathChar;
+#elif defined(__cplusplus)
+typedef char16_t ZelvoPathChar;
+#else
+#include <uchar.h>
+typedef char16_t ZelvoPathChar;
+#endif
+
+#if defined(ZELVO_RESIZER_STATIC)
+#define ZELVO_RESIZER_API
+#elif defined(_WIN32)
+#if defined(ZELVO_RESIZER_BUILDING)
+#define ZELVO_RESIZER_API __declspec(dllexport)
+#else
+#define ZELVO_RESIZER_API __declspec(dllimport)
+#endif
+#else
+#define ZELVO_RESIZER_API __attribute__((visibility("default")))
+#endif
+
+#define ZELVO_STATUS_DONE 999
+#define ZELVO_STATUS_SOURCE_NOT_OPENED 1
+#define ZELVO_STATUS_SOURCE_TOO_SHORT 2
+#define ZELVO_STATUS_SOURCE_REFUSED 3
+#define ZELVO_STATUS_DESTINATION_NOT_WRITTEN 4
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+ZELVO_RESIZER_API int32_t BitmapResize(const ZelvoPathChar *sourcePath,
+                                       const ZelvoPathChar *destinationPath, int32_t scalePercent);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

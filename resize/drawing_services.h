@@ -1,0 +1,75 @@
+// Drawing services for the resize: an image loaded from a bitmap file,
+// memory drawing surfaces, a 24-bit device-independent image whose pixels
+// the caller reaches through a pointer, and the stretching block transfer.
+// Handles own what they name and release it when they go.
+#ifndef ZELVO_RESIZE_DRAWING_SERVICES_H
+#define ZELVO_RESIZE_DRAWING_SERVICES_H
+
+#include <cstdint>
+#include <memory>
+
+#include "bitmap_records.h"
+#include "native_path.h"
+#include "platform_file.h"
+
+namespace zelvo {
+
+constexpr uint32_t SRCCOPY = 0x00CC0020;
+
+enum class DrawStatus {
+  kOk,
+  kUnreadable,  // the file cannot be opened, is not 24-bit BI_RGB, or is short
+  kChanged,     // the file no longer holds the headers it was judged by
+  kNoMemory,
+  kInvalid,  // arguments outside what the operation does
+};
+
+// 24-bit pixels, rows at a fixed stride, the top row first or last.
+struct Image {
+  int32_t width;
+  int32_t height;  // always positive; the order of rows is bottomUp
+  uint64_t stride;
+  bool bottomUp;
+  uint8_t *pixels;      // the first row in memory; null for an empty image
+  FileBytes file;       // storage of an image loaded from a file
+  ZeroedBuffer buffer;  // storage of a device-independent image
+};
+using ImageHandle = std::unique_ptr<Image>;
+
+// A memory drawing surface: reads from or draws into its selected image.
+struct Surface {
+  Image *selected;
+};
+using SurfaceHandle = std::unique_ptr<Surface>;
+
+// Loads a 24-bit BI_RGB bitmap file whose first 54 bytes are the given
+// headers, its pixels at bfOffBits, bottom-up or top-down. Every pixel row
+// the headers claim must be in the file (the filler after the last row may
+// be missing); this is checked before anything is read or reserved.
+DrawStatus LoadBitmapFile(const NativePath &path, const uint8_t headers[kHeadersSize],
+                          ImageHandle *image);
+
+// Null when memory is short.
+SurfaceHandle CreateMemorySurface();
+
+// Makes image what surface reads from and draws into; returns the one it had.
+Image *SelectIntoSurface(Surface *surface, Image *image);
+
+// A zeroed 24-bit image of the header's size (negative height: top-down)
+// whose pixel array is laid out as in a BMP file. *pixels is set to null
+// first and to the pixel array on success; an image with a zero side has an
+// empty pixel array and a null pointer.
+DrawStatus CreateDeviceIndependentImage(Surface *surface, const BITMAPINFOHEADER &header,
+                                        uint8_t **pixels, ImageHandle *image);
+
+// Scales the source rectangle onto the destination rectangle, nearest pixel
+// at pixel centres, replacing what the destination held (SRCCOPY is the
+// only raster operation). Rectangles must lie inside their images.
+DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int32_t width,
+                                int32_t height, Surface *source, int32_t sourceX, int32_t sourceY,
+                                int32_t sourceWidth, int32_t sourceHeight,
+                                uint32_t rasterOperation);
+
+}  // namespace zelvo
+
+#endif

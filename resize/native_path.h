@@ -1,0 +1,25 @@
+// Caller paths (NUL-terminated UTF-16) turned into what the file system
+// takes: UTF-8 bytes on POSIX systems, the same UTF-16 units on Windows.
+#ifndef ZELVO_RESIZE_NATIVE_PATH_H
+#define ZELVO_RESIZE_NATIVE_PATH_H
+
+#include <string>
+
+#include "ZelvoResizer.h"
+
+namespace zelvo {
+
+#if defined(_WIN32)
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+enum class PathStatus { kOk, kInvalid, kNoMemory };
+
+// kInvalid for a null path or one with an unpaired surrogate.
+PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept;
+
+}  // namespace zelvo
+
+#endif

@@ -1,0 +1,20 @@
+// The new width and height of a resize, in IEEE single precision exactly as
+// the library promises: the same sizes on every CPU and compiler.
+#ifndef ZELVO_RESIZE_NEW_SIZE_H
+#define ZELVO_RESIZE_NEW_SIZE_H
+
+#include <cstdint>
+
+namespace zelvo {
+
+// (float)scalePercent * 0.01f, rounded to float. False for a negative
+// percentage, which has no meaning for a size.
+bool ScaleFactor(int32_t scalePercent, float *factor);
+
+// (int32)((float)side * factor), truncated toward zero. False when side is
+// negative or the product does not fit an int32.
+bool ScaleSide(int32_t side, float factor, int32_t *newSide);
+
+}  // namespace zelvo
+
+#endif

@@ -1,0 +1,90 @@
+// The little the resize needs from the operating system: reading a file,
+// holding its bytes in memory, zeroed page memory for images, and replacing
+// a file safely. One implementation per platform; every handle releases
+// what it holds when it goes out of scope.
+#ifndef ZELVO_RESIZE_PLATFORM_FILE_H
+#define ZELVO_RESIZE_PLATFORM_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "native_path.h"
+
+namespace zelvo {
+
+enum class ReadStatus { kOk, kEndOfFile, kError };
+
+// A file opened for reading.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile &) = delete;
+  InputFile &operator=(const InputFile &) = delete;
+
+  bool Open(const NativePath &path);
+  void Close();
+  // Reads exactly size bytes from the current position.
+  ReadStatus ReadExact(uint8_t *buffer, size_t size);
+
+ private:
+  friend class FileBytes;
+  intptr_t handle_ = -1;
+};
+
+// Memory that reads as zero until written, taken straight from the
+// operating system: fresh pages need no clearing, and a large buffer may be
+// backed by huge pages.
+class ZeroedBuffer {
+ public:
+  ZeroedBuffer() = default;
+  ~ZeroedBuffer();
+  ZeroedBuffer(const ZeroedBuffer &) = delete;
+  ZeroedBuffer &operator=(const ZeroedBuffer &) = delete;
+
+  bool Allocate(uint64_t size);
+  uint8_t *data() const { return data_; }
+  size_t size() const { return size_; }
+
+ private:
+  uint8_t *data_ = nullptr;
+  size_t size_ = 0;
+};
+
+enum class LoadStatus { kOk, kTooShort, kNoMemory, kError };
+
+// The first bytes of a file, read-only in memory: mapped where the system
+// can map the file, read into a buffer otherwise.
+class FileBytes {
+ public:
+  FileBytes() = default;
+  ~FileBytes();
+  FileBytes(const FileBytes &) = delete;
+  FileBytes &operator=(const FileBytes &) = delete;
+
+  // kTooShort when the file holds fewer than length bytes.
+  LoadStatus Load(InputFile &file, uint64_t length);
+  const uint8_t *data() const { return data_; }
+  uint64_t size() const { return size_; }
+
+ private:
+  const uint8_t *data_ = nullptr;
+  uint64_t size_ = 0;
+  void *mapping_ = nullptr;
+  ZeroedBuffer buffer_;
+};
+
+// Writes head then body as the whole new contents of path. A regular file
+// (new or existing) is written to a temporary file in the same folder and
+// renamed over it only after every write and the close succeeded, so on
+// failure whatever was at path is left as it was and no temporary file
+// stays. A replaced file keeps its permission bits; a symbolic link keeps
+// pointing where it did and the file it names is replaced; an existing file
+// that is not a regular file is written in place; a regular file the caller
+// cannot open for writing is not replaced.
+bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,
+                         const uint8_t *body, size_t bodySize);
+
+}  // namespace zelvo
+
+#endif

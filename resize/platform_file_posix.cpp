@@ -1,0 +1,328 @@
+// POSIX implementation of the platform file layer.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "platform_file.h"
+
+namespace zelvo {
+
+namespace {
+
+// Larger requests are split: some kernels cap one read or write near 2 GiB.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+// Huge pages only pay off for buffers of several of them.
+constexpr uint64_t kHugePageWorthwhile = uint64_t{8} << 20;
+// As many hops as the kernel itself follows.
+constexpr int kMaxSymlinkHops = 40;
+
+int Fd(intptr_t handle) {
+  return static_cast<int>(handle);
+}
+
+bool WriteAll(int fd, const uint8_t *head, size_t headSize, const uint8_t *body, size_t bodySize) {
+  while (headSize + bodySize > 0) {
+    iovec parts[2];
+    int count = 0;
+    if (headSize > 0) {
+      parts[count].iov_base = const_cast<uint8_t *>(head);
+      parts[count].iov_len = headSize;
+      ++count;
+    }
+    if (bodySize > 0) {
+      parts[count].iov_base = const_cast<uint8_t *>(body);
+      parts[count].iov_len = bodySize < kMaxTransfer ? bodySize : kMaxTransfer;
+      ++count;
+    }
+    const ssize_t written = writev(fd, parts, count);
+    if (written < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return false;
+    }
+    if (written == 0) {
+      return false;
+    }
+    size_t done = static_cast<size_t>(written);
+    const size_t fromHead = done < headSize ? done : headSize;
+    head += fromHead;
+    headSize -= fromHead;
+    done -= fromHead;
+    body += done;
+    bodySize -= done;
+  }
+  return true;
+}
+
+bool CloseChecked(int fd) {
+  // A close interrupted by a signal has still released the descriptor on
+  // Linux; treat it as a failure of the write, never retry it.
+  return close(fd) == 0;
+}
+
+std::string DirectoryOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    return ".";
+  }
+  if (slash == 0) {
+    return "/";
+  }
+  return path.substr(0, slash);
+}
+
+std::string NameOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Follows symbolic links at the last component, so the file a link names is
+// the one replaced and the link itself stays. A dangling link resolves to
+// the path it names, which is then created.
+bool ResolveFinalLinks(std::string path, std::string *resolved) {
+  for (int hop = 0; hop <= kMaxSymlinkHops; ++hop) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+      *resolved = path;
+      return true;
+    }
+    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), &target[0], target.size());
+    if (length < 0 || static_cast<size_t>(length) >= target.size()) {
+      return false;
+    }
+    target.resize(static_cast<size_t>(length));
+    if (target.empty()) {
+      return false;
+    }
+    path = target[0] == '/' ? target : DirectoryOf(path) + "/" + target;
+  }
+  return false;
+}
+
+// A name nobody else picks at the same moment; O_EXCL settles any clash.
+std::string TemporaryName(const std::string &target) {
+  static std::atomic<unsigned long> counter{0};
+  const unsigned long serial = counter.fetch_add(1, std::memory_order_relaxed);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char suffix[80];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%lx.tmp", static_cast<long>(getpid()), serial,
+                static_cast<unsigned long>(now.tv_nsec));
+  const std::string directory = DirectoryOf(target);
+  return (directory == "/" ? std::string("/") : directory + "/") + "." + NameOf(target) + suffix;
+}
+
+bool WriteInPlace(const std::string &path, const uint8_t *head, size_t headSize,
+                  const uint8_t *body, size_t bodySize) {
+  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return false;
+  }
+  const bool written = WriteAll(fd, head, headSize, body, bodySize);
+  const bool closed = CloseChecked(fd);
+  return written && closed;
+}
+
+bool ReplaceRegularFile(const std::string &target, const struct stat *existing, const uint8_t *head,
+                        size_t headSize, const uint8_t *body, size_t bodySize) {
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = TemporaryName(target);
+    // A new file gets the usual 0666 less the umask; a replacement gets the
+    // old file's bits below, so it starts private.
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
+              existing != nullptr ? 0600 : 0666);
+    if (fd < 0 && errno != EEXIST) {
+      return false;
+    }
+  }
+  if (fd < 0) {
+    return false;
+  }
+  bool ok = true;
+  if (existing != nullptr) {
+    // Keep the owner where we may (root replacing a user's file); changing
+    // owner clears set-id bits, so the mode comes after it.
+    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
+      (void)fchown(fd, existing->st_uid, existing->st_gid);
+    }
+    ok = fchmod(fd, existing->st_mode & 07777) == 0;
+  }
+  ok = ok && WriteAll(fd, head, headSize, body, bodySize);
+  ok = CloseChecked(fd) && ok;
+  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temporary.c_str());
+  }
+  return ok;
+}
+
+}  // namespace
+
+InputFile::~InputFile() {
+  Close();
+}
+
+bool InputFile::Open(const NativePath &path) {
+  Close();
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+void InputFile::Close() {
+  if (handle_ >= 0) {
+    close(Fd(handle_));
+    handle_ = -1;
+  }
+}
+
+ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
+  while (size > 0) {
+    const ssize_t got = read(Fd(handle_), buffer, size < kMaxTransfer ? size : kMaxTransfer);
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      return ReadStatus::kError;
+    }
+    if (got == 0) {
+      return ReadStatus::kEndOfFile;
+    }
+    buffer += got;
+    size -= static_cast<size_t>(got);
+  }
+  return ReadStatus::kOk;
+}
+
+ZeroedBuffer::~ZeroedBuffer() {
+  if (data_ != nullptr) {
+    munmap(data_, size_);
+  }
+}
+
+bool ZeroedBuffer::Allocate(uint64_t size) {
+  if (size == 0 || size > SIZE_MAX) {
+    return size == 0;
+  }
+  void *memory = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    return false;
+  }
+#if defined(MADV_HUGEPAGE)
+  if (size >= kHugePageWorthwhile) {
+    (void)madvise(memory, static_cast<size_t>(size), MADV_HUGEPAGE);
+  }
+#endif
+  data_ = static_cast<uint8_t *>(memory);
+  size_ = static_cast<size_t>(size);
+  return true;
+}
+
+FileBytes::~FileBytes() {
+  if (mapping_ != nullptr) {
+    munmap(mapping_, static_cast<size_t>(size_));
+  }
+}
+
+LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
+  const int fd = Fd(file.handle_);
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return LoadStatus::kError;
+  }
+  if (S_ISREG(info.st_mode)) {
+    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) < length) {
+      return LoadStatus::kTooShort;
+    }
+  }
+  if (length == 0) {
+    return LoadStatus::kOk;
+  }
+  if (length > SIZE_MAX) {
+    return LoadStatus::kNoMemory;
+  }
+  if (S_ISREG(info.st_mode)) {
+    void *memory = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (memory != MAP_FAILED) {
+      mapping_ = memory;
+      data_ = static_cast<const uint8_t *>(memory);
+      size_ = length;
+      return LoadStatus::kOk;
+    }
+    if (errno == ENOMEM) {
+      return LoadStatus::kNoMemory;
+    }
+  }
+  // Not mappable (a pipe, a special file system): read it instead.
+  if (!buffer_.Allocate(length)) {
+    return LoadStatus::kNoMemory;
+  }
+  switch (file.ReadExact(buffer_.data(), static_cast<size_t>(length))) {
+    case ReadStatus::kOk:
+      data_ = buffer_.data();
+      size_ = length;
+      return LoadStatus::kOk;
+    case ReadStatus::kEndOfFile:
+      return LoadStatus::kTooShort;
+    case ReadStatus::kError:
+      break;
+  }
+  return LoadStatus::kError;
+}
+
+bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,
+                         const uint8_t *body, size_t bodySize) {
+  try {
+    if (path.empty()) {
+      return false;
+    }
+    std::string target;
+    if (!ResolveFinalLinks(path, &target)) {
+      return false;
+    }
+    struct stat existing;
+    if (stat(target.c_str(), &existing) != 0) {
+      if (errno != ENOENT) {
+        return false;
+      }
+      return ReplaceRegularFile(target, nullptr, head, headSize, body, bodySize);
+    }
+    if (S_ISDIR(existing.st_mode)) {
+      return false;
+    }
+    if (!S_ISREG(existing.st_mode)) {
+      return WriteInPlace(target, head, headSize, body, bodySize);
+    }
+    // The rename would succeed on a file we may not write (it needs only the
+    // folder); refuse exactly where a plain overwrite would have failed.
+    const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (probe < 0) {
+      return false;
+    }
+    close(probe);
+    return ReplaceRegularFile(target, &existing, head, headSize, body, bodySize);
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+}  // namespace zelvo
