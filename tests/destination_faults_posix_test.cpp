@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/mman.h>
+
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -18,6 +20,7 @@ namespace zelvo_test {
 namespace {
 
 constexpr int32_t kDone = ZELVO_STATUS_DONE;
+constexpr int32_t kRefused = ZELVO_STATUS_SOURCE_REFUSED;
 constexpr int32_t kNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
 
 const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
@@ -68,6 +71,82 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
   EXPECT_EQ(ReadBytes(old), kOld);
   EXPECT_EQ(ReadBytes(in), source_);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "old.bmp"}));
+}
+
+// Bytes of address space the process holds now. A limit set relative to it
+// works whatever the runtime has already reserved, a sanitizer's shadow
+// memory included.
+uint64_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+}
+
+constexpr int kLimitNotEnforced = 100;
+
+TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreCheckedFirst) {
+  // A 100-byte file claiming 30000 x 30000 pixels, and small honest sources.
+  auto claim = EncodeBmp(PatternPixels(6, 5));
+  PutU32(claim, 18, 30000);
+  PutU32(claim, 22, 30000);
+  claim.resize(100);
+  WriteBytes(folder_ / "claim.bmp", claim);
+  WriteBytes(folder_ / "small.bmp", EncodeBmp(PatternPixels(4, 3)));
+  WriteBytes(folder_ / "square.bmp", EncodeBmp(PatternPixels(100, 100)));
+  WriteBytes(folder_ / "old.bmp", kOld);
+  const fs::path folder = folder_.path();
+  const uint64_t headroom = uint64_t{512} << 20;
+  const uint64_t limit = AddressSpaceInUse() + headroom;
+
+  struct Case {
+    const char *source;
+    int32_t percent;
+    int32_t status;
+  };
+  const Case cases[] = {
+      // 2.7 GB of pixels would be needed; the file is refused before any is sought.
+      {"claim.bmp", 100, kRefused},
+      // 30000 x 30000 and 43690 x 32767: inside the format's 32-bit sizes
+      // (the second by 131126 bytes), far beyond the limit.
+      {"square.bmp", 30000, kNotWritten},
+      {"small.bmp", 1092266, kNotWritten},
+      // One row more and bfSize cannot hold it: refused before allocating.
+      {"small.bmp", 1092267, kRefused},
+  };
+  const int code = InChild([&] {
+    rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) {
+      return kLimitNotEnforced;
+    }
+    // Emulators may accept the limit without applying it; then every
+    // allocation below would succeed, so check that one past it fails.
+    void *probe = mmap(nullptr, static_cast<size_t>(2 * headroom), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe != MAP_FAILED) {
+      munmap(probe, static_cast<size_t>(2 * headroom));
+      return kLimitNotEnforced;
+    }
+    // The first call that gave another status, counted from 1.
+    int call = 0;
+    for (const Case &c : cases) {
+      for (const char *destination : {"old.bmp", "new.bmp"}) {
+        ++call;
+        if (Resize(folder / c.source, folder / destination, c.percent) != c.status) {
+          return call;
+        }
+      }
+    }
+    return 0;
+  });
+  if (code == kLimitNotEnforced) {
+    GTEST_SKIP() << "RLIMIT_AS is not enforced in this environment (an emulator?), so memory "
+                    "cannot be made short here";
+  }
+  EXPECT_EQ(code, 0) << "call " << code << " (two per case) gave another status";
+  EXPECT_EQ(ReadBytes(folder_ / "old.bmp"), kOld);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"claim.bmp", "in.bmp", "old.bmp",
+                                                       "small.bmp", "square.bmp"}));
 }
 
 TEST_F(DestinationFaultsTest, ReadOnlyDestinationIsNotReplaced) {
