@@ -28,8 +28,8 @@ std::string Quote(const std::string &text) {
 ToolRun RunTool(const std::string &arguments, const TempFolder &folder) {
   const fs::path out = folder / "stdout.txt";
   const fs::path err = folder / "stderr.txt";
-  const std::string command = Quote(ZELVO_CLI_PATH) + " " + arguments + " >" +
-                              Quote(out.string()) + " 2>" + Quote(err.string());
+  const std::string command = Quote(ZELVO_CLI_PATH) + " " + arguments + " >" + Quote(out.string()) +
+                              " 2>" + Quote(err.string());
   const int status = std::system(command.c_str());
   const auto text = [](const fs::path &path) {
     const auto bytes = ReadBytes(path);
@@ -43,9 +43,8 @@ ToolRun RunTool(const std::string &arguments, const TempFolder &folder) {
 
 TEST(CommandLine, ResizesTheSample) {
   TempFolder folder;
-  const ToolRun run = RunTool(Quote(ZELVO_SAMPLE_PATH) + " " + Quote((folder / "half.bmp").string()) +
-                              " 50",
-                          folder);
+  const ToolRun run = RunTool(
+      Quote(ZELVO_SAMPLE_PATH) + " " + Quote((folder / "half.bmp").string()) + " 50", folder);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");
@@ -86,7 +85,10 @@ TEST(CommandLine, BadArgumentsPrintTheUsage) {
        {std::string(""), sample, sample + " " + out, sample + " " + out + " 50 extra",
         sample + " " + out + " fifty", sample + " " + out + " 5.5", sample + " " + out + " ''",
         sample + " " + out + " 2147483648", sample + " " + out + " -2147483649",
-        sample + " " + out + " ' 50'"}) {
+        sample + " " + out + " ' 50'", sample + " " + out + " +", sample + " " + out + " -",
+        sample + " " + out + " 0x10", sample + " " + out + " 1e3", sample + " " + out + " 50%",
+        sample + " " + out + " 99999999999999999999", "-- " + sample + " " + out,
+        "-- " + sample + " " + out + " 50 extra"}) {
     SCOPED_TRACE(arguments);
     const ToolRun run = RunTool(arguments, folder);
     EXPECT_EQ(run.exitCode, 2);

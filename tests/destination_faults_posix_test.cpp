@@ -59,15 +59,19 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
   const fs::path in = folder_ / "in.bmp";
   const fs::path old = folder_ / "old.bmp";
   const fs::path fresh = folder_ / "new.bmp";
-  const int code = InChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{30000, 30000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const bool ok = Resize(in, old, 100) == kNotWritten && Resize(in, fresh, 100) == kNotWritten &&
-                    Resize(in, in, 100) == kNotWritten;
-    return ok ? 0 : 1;
-  });
-  EXPECT_EQ(code, 0);
+  // The 60054-byte file cut before its first byte, inside the headers, right
+  // after them, inside the pixels and one byte short.
+  for (const rlim_t bytes : {rlim_t{0}, rlim_t{20}, rlim_t{54}, rlim_t{30000}, rlim_t{60053}}) {
+    const int code = InChild([&] {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{bytes, bytes};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      const bool ok = Resize(in, old, 100) == kNotWritten &&
+                      Resize(in, fresh, 100) == kNotWritten && Resize(in, in, 100) == kNotWritten;
+      return ok ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "file size limit " << bytes;
+  }
   EXPECT_EQ(ReadBytes(old), kOld);
   EXPECT_EQ(ReadBytes(in), source_);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "old.bmp"}));
