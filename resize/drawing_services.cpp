@@ -177,10 +177,10 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
   // Byte offset in a source row of each destination column's pixel.
   std::unique_ptr<size_t[]> columns;
   // Leading columns that move as one 4-byte load and store, the store's
-  // fourth byte landing on the next pixel, which overwrites it. It excludes
+  // fourth byte landing on the next pixel, which overwrites it. Left out:
   // the last column (its fourth byte is the row's filler or the next row)
-  // and columns reading the last source pixel (the load could pass the end
-  // of the file's bytes).
+  // and columns whose load would reach past the source row's last pixel
+  // (the file may end there).
   size_t wideColumns = 0;
   if (!sameWidth) {
     columns.reset(new (std::nothrow) size_t[static_cast<size_t>(w)]);
