@@ -28,8 +28,8 @@ std::string Quote(const std::string &text) {
 ToolRun RunTool(const std::string &arguments, const TempFolder &folder) {
   const fs::path out = folder / "stdout.txt";
   const fs::path err = folder / "stderr.txt";
-  const std::string command = Quote(ZELVO_CLI_PATH) + " " + arguments + " >" +
-                              Quote(out.string()) + " 2>" + Quote(err.string());
+  const std::string command = Quote(ZELVO_CLI_PATH) + " " + arguments + " >" + Quote(out.string()) +
+                              " 2>" + Quote(err.string());
   const int status = std::system(command.c_str());
   const auto text = [](const fs::path &path) {
     const auto bytes = ReadBytes(path);
@@ -43,9 +43,8 @@ ToolRun RunTool(const std::string &arguments, const TempFolder &folder) {
 
 TEST(CommandLine, ResizesTheSample) {
   TempFolder folder;
-  const ToolRun run = RunTool(Quote(ZELVO_SAMPLE_PATH) + " " + Quote((folder / "half.bmp").string()) +
-                              " 50",
-                          folder);
+  const ToolRun run = RunTool(
+      Quote(ZELVO_SAMPLE_PATH) + " " + Quote((folder / "half.bmp").string()) + " 50", folder);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "");

@@ -23,7 +23,9 @@ struct SourceCase {
   int32_t status;
 };
 
-void PrintTo(const SourceCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const SourceCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 void SetI32(std::vector<uint8_t> &file, size_t offset, int32_t value) {
   PutU32(file, offset, static_cast<uint32_t>(value));
