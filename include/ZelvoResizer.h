@@ -67,6 +67,13 @@
  *
  * Calls keep no state and may run on several threads at once. No exception
  * leaves BitmapResize; nothing is logged.
+ *
+ * Sample exports (C++ only)
+ *   CZelvoResizer, fnZelvoResizer and nZelvoResizer are placeholders the
+ *   library has always exported; they do no work. fnZelvoResizer() returns
+ *   42; nZelvoResizer starts at 0 and the library never touches it;
+ *   CZelvoResizer has no state, and its constructor and copy assignment do
+ *   nothing observable.
  */
 #ifndef ZELVO_RESIZER_H
 #define ZELVO_RESIZER_H
@@ -110,6 +117,16 @@ ZELVO_RESIZER_API int32_t BitmapResize(const ZelvoPathChar *sourcePath,
 
 #ifdef __cplusplus
 }
+
+class ZELVO_RESIZER_API CZelvoResizer {
+ public:
+  CZelvoResizer();
+  CZelvoResizer &operator=(const CZelvoResizer &other);
+};
+
+ZELVO_RESIZER_API int32_t fnZelvoResizer();
+
+extern ZELVO_RESIZER_API int32_t nZelvoResizer;
 #endif
 
 #endif

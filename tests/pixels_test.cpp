@@ -12,7 +12,9 @@ struct PixelCase {
   SourceLayout layout;
 };
 
-void PrintTo(const PixelCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const PixelCase &c, std::ostream *out) {
+  *out << c.name;
+}
 
 class PixelsTest : public ::testing::TestWithParam<PixelCase> {};
 
@@ -25,18 +27,18 @@ TEST_P(PixelsTest, MatchTheReference) {
 
   const auto file = ReadBytes(folder / "out.bmp");
   const Pixels out = DecodeDestination(file);
-  const int32_t newWidth = static_cast<int32_t>(static_cast<float>(c.width) *
-                                                (static_cast<float>(c.percent) * 0.01f));
-  const int32_t newHeight = static_cast<int32_t>(static_cast<float>(c.height) *
-                                                 (static_cast<float>(c.percent) * 0.01f));
+  const int32_t newWidth =
+      static_cast<int32_t>(static_cast<float>(c.width) * (static_cast<float>(c.percent) * 0.01f));
+  const int32_t newHeight =
+      static_cast<int32_t>(static_cast<float>(c.height) * (static_cast<float>(c.percent) * 0.01f));
   ASSERT_EQ(out.width, newWidth);
   ASSERT_EQ(out.height, newHeight);
   const Pixels expected = ReferenceResize(source, newWidth, newHeight);
   for (int32_t y = 0; y < newHeight; ++y) {
     for (int32_t x = 0; x < newWidth; ++x) {
       const size_t at = (static_cast<size_t>(y) * newWidth + x) * 3;
-      ASSERT_TRUE(std::equal(out.bgr.begin() + at, out.bgr.begin() + at + 3,
-                             expected.bgr.begin() + at))
+      ASSERT_TRUE(
+          std::equal(out.bgr.begin() + at, out.bgr.begin() + at + 3, expected.bgr.begin() + at))
           << "pixel (" << x << ", " << y << ") from the top";
     }
   }
@@ -69,19 +71,31 @@ SourceLayout WithoutLastFiller() {
   return layout;
 }
 
+// 54 header bytes + 3995 + two 16-byte rows + the last row's 15 pixel bytes:
+// the file ends on a page boundary right after its last pixel. The stretch
+// moves pixels in 4-byte loads; one past that pixel would leave the file's
+// mapping, and faults wherever nothing is mapped after it.
+SourceLayout EndingOnAPage() {
+  SourceLayout layout;
+  layout.gap = 3995;
+  layout.dropLastFiller = true;
+  return layout;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PixelsTest,
     ::testing::Values(PixelCase{"Same", 7, 5, 100, {}}, PixelCase{"Half", 9, 7, 50, {}},
                       PixelCase{"Third", 13, 11, 33, {}}, PixelCase{"Double", 5, 3, 200, {}},
-                      PixelCase{"OneAndHalf", 7, 7, 150, {}},
-                      PixelCase{"Uneven", 11, 3, 170, {}}, PixelCase{"ToOnePixel", 3, 3, 50, {}},
-                      PixelCase{"OnePixelUp", 1, 1, 700, {}},
+                      PixelCase{"OneAndHalf", 7, 7, 150, {}}, PixelCase{"Uneven", 11, 3, 170, {}},
+                      PixelCase{"ToOnePixel", 3, 3, 50, {}}, PixelCase{"OnePixelUp", 1, 1, 700, {}},
                       PixelCase{"OneColumnTall", 1, 9, 250, {}},
                       PixelCase{"OneRowWide", 9, 1, 40, {}},
                       PixelCase{"TopDownHalf", 8, 6, 50, TopDown()},
                       PixelCase{"TopDownDouble", 5, 4, 200, TopDown()},
                       PixelCase{"TableAndGap", 6, 5, 120, WithColourTableAndGap()},
-                      PixelCase{"LastFillerMissing", 5, 3, 100, WithoutLastFiller()}),
+                      PixelCase{"LastFillerMissing", 5, 3, 100, WithoutLastFiller()},
+                      PixelCase{"EndingOnAPageDouble", 5, 3, 200, EndingOnAPage()},
+                      PixelCase{"EndingOnAPageUneven", 5, 3, 170, EndingOnAPage()}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST(PixelsRule, CentreOnABorderGoesToTheLowerPixel) {

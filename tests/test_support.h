@@ -32,10 +32,10 @@ Pixels PatternPixels(int32_t width, int32_t height, uint32_t seed = 1);
 
 // How to lay out a source file.
 struct SourceLayout {
-  bool topDown = false;        // write biHeight negative, rows from the top
-  uint32_t colourTable = 0;    // entries of 4 bytes between header and pixels
-  uint32_t gap = 0;            // further bytes before the pixels
-  bool dropLastFiller = false; // end the file right after the last pixel
+  bool topDown = false;         // write biHeight negative, rows from the top
+  uint32_t colourTable = 0;     // entries of 4 bytes between header and pixels
+  uint32_t gap = 0;             // further bytes before the pixels
+  bool dropLastFiller = false;  // end the file right after the last pixel
 };
 
 // A 24-bit BI_RGB BMP file holding the pixels.

@@ -1,0 +1,60 @@
+# Installation: the header, the library, the tool, a CMake package that
+# gives ZelvoResizer::ZelvoResizer, and a pkg-config file.
+include(CMakePackageConfigHelpers)
+
+set(ZELVO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZelvoResizer"
+    CACHE STRING "Where the CMake package files are installed")
+
+install(TARGETS ZelvoResizer
+  EXPORT ZelvoResizerTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES "${PROJECT_SOURCE_DIR}/include/ZelvoResizer.h"
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+if(TARGET zelvo-resize)
+  install(TARGETS zelvo-resize RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT ZelvoResizerTargets
+  NAMESPACE ZelvoResizer::
+  DESTINATION ${ZELVO_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+configure_package_config_file(
+  "${PROJECT_SOURCE_DIR}/cmake/ZelvoResizerConfig.cmake.in"
+  "${PROJECT_BINARY_DIR}/ZelvoResizerConfig.cmake"
+  INSTALL_DESTINATION ${ZELVO_INSTALL_CMAKEDIR})
+write_basic_package_version_file(
+  "${PROJECT_BINARY_DIR}/ZelvoResizerConfigVersion.cmake"
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/ZelvoResizerConfig.cmake"
+  "${PROJECT_BINARY_DIR}/ZelvoResizerConfigVersion.cmake"
+  DESTINATION ${ZELVO_INSTALL_CMAKEDIR}
+  COMPONENT Development)
+
+# The .pc file finds the prefix from where it lies, so a tree installed
+# with `cmake --install --prefix` or moved later still works.
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ZELVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+else()
+  file(RELATIVE_PATH zelvo_pc_up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
+  string(REGEX REPLACE "/$" "" zelvo_pc_up "${zelvo_pc_up}")
+  set(ZELVO_PC_PREFIX "\${pcfiledir}/${zelvo_pc_up}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(ZELVO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
+else()
+  set(ZELVO_PC_INCLUDEDIR "\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}")
+endif()
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
+  set(ZELVO_PC_LIBDIR "${CMAKE_INSTALL_LIBDIR}")
+else()
+  set(ZELVO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
+endif()
+configure_file("${PROJECT_SOURCE_DIR}/cmake/ZelvoResizer.pc.in"
+  "${PROJECT_BINARY_DIR}/ZelvoResizer.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/ZelvoResizer.pc"
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+  COMPONENT Development)
