@@ -117,7 +117,7 @@ Pixels ReferenceResize(const Pixels &source, int32_t width, int32_t height) {
       const int64_t sx = NearestByWalking(x, width, source.width);
       for (int c = 0; c < 3; ++c) {
         out.bgr[(static_cast<size_t>(y) * width + x) * 3 + c] =
-            source.bgr[(static_cast<size_t>(sy) * source.width + sx) * 3 + c];
+            source.bgr[(static_cast<size_t>(sy) * source.width + static_cast<size_t>(sx)) * 3 + c];
       }
     }
   }
