@@ -205,8 +205,4 @@ std::vector<std::string> TempFolder::Names() const {
   return names;
 }
 
-int32_t Resize(const fs::path &source, const fs::path &destination, int32_t percent) {
-  return BitmapResize(ToPathString(source).c_str(), ToPathString(destination).c_str(), percent);
-}
-
 }  // namespace zelvo_test
