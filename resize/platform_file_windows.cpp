@@ -261,7 +261,10 @@ bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t hea
       return existing.CloseChecked() && written;
     }
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(existing.get(), &information)) {
+    // An administrator (or Wine running as root) may open a read-only file
+    // for writing; the attribute is still the owner's word.
+    if (!GetFileInformationByHandle(existing.get(), &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
       return false;
     }
     // The handle reached the file a symbolic link names; replace that one
