@@ -24,4 +24,10 @@ if(CMAKE_CROSSCOMPILING AND ZELVO_WINEPREFIX AND NOT EXISTS "${ZELVO_WINEPREFIX}
   message(STATUS "Setting up the Wine prefix ${ZELVO_WINEPREFIX}")
   execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
     OUTPUT_QUIET ERROR_QUIET)
+  # wineboot leaves work to its children; wait until the prefix is done.
+  find_program(ZELVO_WINESERVER wineserver)
+  if(ZELVO_WINESERVER)
+    execute_process(COMMAND env "WINEPREFIX=${ZELVO_WINEPREFIX}" "${ZELVO_WINESERVER}" -w
+      OUTPUT_QUIET ERROR_QUIET)
+  endif()
 endif()
