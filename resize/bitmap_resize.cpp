@@ -109,11 +109,14 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
     return loaded;
   }
   sourceSurface = CreateMemorySurface();
-  destinationSurface = CreateMemorySurface();
-  if (!sourceSurface || !destinationSurface) {
+  if (!sourceSurface) {
     return kDestinationNotWritten;
   }
   SelectIntoSurface(sourceSurface.get(), sourceImage.get());
+  destinationSurface = CreateMemorySurface();
+  if (!destinationSurface) {
+    return kDestinationNotWritten;
+  }
   uint8_t *pixels = nullptr;
   if (CreateDeviceIndependentImage(destinationSurface.get(), destinationInfo, &pixels,
                                    &destinationImage) != DrawStatus::kOk) {

@@ -1,8 +1,8 @@
 #include "drawing_services.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
-#include <vector>
 
 #include "checked_size.h"
 #include "little_endian.h"
@@ -175,16 +175,25 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
   const bool sameWidth = w == sourceW;
 
   // Byte offset in a source row of each destination column's pixel.
-  std::vector<size_t> columns;
+  std::unique_ptr<size_t[]> columns;
+  // Leading columns that move as one 4-byte load and store, the store's
+  // fourth byte landing on the next pixel, which overwrites it. Left out:
+  // the last column (its fourth byte is the row's filler or the next row)
+  // and columns whose load would reach past the source row's last pixel
+  // (the file may end there).
+  size_t wideColumns = 0;
   if (!sameWidth) {
-    try {
-      columns.resize(static_cast<size_t>(w));
-    } catch (const std::bad_alloc &) {
+    columns.reset(new (std::nothrow) size_t[static_cast<size_t>(w)]);
+    if (!columns) {
       return DrawStatus::kNoMemory;
     }
     for (uint64_t column = 0; column < w; ++column) {
       columns[static_cast<size_t>(column)] =
           static_cast<size_t>(3 * NearestIndex(column, w, sourceW));
+    }
+    wideColumns = static_cast<size_t>(w - 1);
+    while (wideColumns > 0 && columns[wideColumns - 1] + 4 > 3 * sourceW) {
+      --wideColumns;
     }
   }
 
@@ -201,10 +210,13 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
       std::memcpy(toRow, fromRow, rowBytes);
     } else {
       uint8_t *out = toRow;
-      for (const size_t offset : columns) {
-        out[0] = fromRow[offset];
-        out[1] = fromRow[offset + 1];
-        out[2] = fromRow[offset + 2];
+      size_t column = 0;
+      for (; column < wideColumns; ++column) {
+        std::memcpy(out, fromRow + columns[column], 4);
+        out += 3;
+      }
+      for (; column < static_cast<size_t>(w); ++column) {
+        std::memcpy(out, fromRow + columns[column], 3);
         out += 3;
       }
     }

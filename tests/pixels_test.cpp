@@ -71,6 +71,17 @@ SourceLayout WithoutLastFiller() {
   return layout;
 }
 
+// 54 header bytes + 3995 + two 16-byte rows + the last row's 15 pixel bytes:
+// the file ends on a page boundary right after its last pixel. The stretch
+// moves pixels in 4-byte loads; one past that pixel would leave the file's
+// mapping, and faults wherever nothing is mapped after it.
+SourceLayout EndingOnAPage() {
+  SourceLayout layout;
+  layout.gap = 3995;
+  layout.dropLastFiller = true;
+  return layout;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, PixelsTest,
     ::testing::Values(PixelCase{"Same", 7, 5, 100, {}}, PixelCase{"Half", 9, 7, 50, {}},
@@ -82,7 +93,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PixelCase{"TopDownHalf", 8, 6, 50, TopDown()},
                       PixelCase{"TopDownDouble", 5, 4, 200, TopDown()},
                       PixelCase{"TableAndGap", 6, 5, 120, WithColourTableAndGap()},
-                      PixelCase{"LastFillerMissing", 5, 3, 100, WithoutLastFiller()}),
+                      PixelCase{"LastFillerMissing", 5, 3, 100, WithoutLastFiller()},
+                      PixelCase{"EndingOnAPageDouble", 5, 3, 200, EndingOnAPage()},
+                      PixelCase{"EndingOnAPageUneven", 5, 3, 170, EndingOnAPage()}),
     [](const auto &test) { return std::string(test.param.name); });
 
 TEST(PixelsRule, CentreOnABorderGoesToTheLowerPixel) {
