@@ -94,7 +94,9 @@ typedef char16_t ZelvoPathChar;
 #define ZELVO_RESIZER_API
 #elif defined(_WIN32)
 #if defined(ZELVO_RESIZER_BUILDING)
-#define ZELVO_RESIZER_API __declspec(dllexport)
+/* The module-definition file lists the exports with their ordinals; a
+   dllexport here would add names to it (a second constructor symbol). */
+#define ZELVO_RESIZER_API
 #else
 #define ZELVO_RESIZER_API __declspec(dllimport)
 #endif

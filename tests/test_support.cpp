@@ -117,7 +117,7 @@ Pixels ReferenceResize(const Pixels &source, int32_t width, int32_t height) {
       const int64_t sx = NearestByWalking(x, width, source.width);
       for (int c = 0; c < 3; ++c) {
         out.bgr[(static_cast<size_t>(y) * width + x) * 3 + c] =
-            source.bgr[(static_cast<size_t>(sy) * source.width + sx) * 3 + c];
+            source.bgr[(static_cast<size_t>(sy) * source.width + static_cast<size_t>(sx)) * 3 + c];
       }
     }
   }
@@ -203,10 +203,6 @@ std::vector<std::string> TempFolder::Names() const {
   }
   std::sort(names.begin(), names.end());
   return names;
-}
-
-int32_t Resize(const fs::path &source, const fs::path &destination, int32_t percent) {
-  return BitmapResize(ToPathString(source).c_str(), ToPathString(destination).c_str(), percent);
 }
 
 }  // namespace zelvo_test

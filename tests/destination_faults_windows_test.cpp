@@ -1,0 +1,89 @@
+// Destination behaviour particular to Windows: file attributes, a file held
+// open without sharing, devices, and symbolic links.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "test_support.h"
+
+namespace zelvo_test {
+namespace {
+
+constexpr int32_t kDone = ZELVO_STATUS_DONE;
+constexpr int32_t kNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
+
+const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
+
+DWORD AttributesOf(const fs::path &path) {
+  return GetFileAttributesW(path.c_str());
+}
+
+class DestinationFaultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // 200 x 100 at 50%: a 15054-byte destination.
+    WriteBytes(folder_ / "in.bmp", EncodeBmp(PatternPixels(200, 100)));
+  }
+  TempFolder folder_;
+};
+
+TEST_F(DestinationFaultsTest, ReadOnlyDestinationIsNotReplaced) {
+  const fs::path locked = folder_ / "locked.bmp";
+  WriteBytes(locked, kOld);
+  ASSERT_NE(SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_READONLY), 0);
+  EXPECT_EQ(Resize(folder_ / "in.bmp", locked, 50), kNotWritten);
+  EXPECT_EQ(ReadBytes(locked), kOld);
+  EXPECT_NE(AttributesOf(locked) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "locked.bmp"}));
+  SetFileAttributesW(locked.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(DestinationFaultsTest, DestinationHeldWithoutSharingIsNotReplaced) {
+  const fs::path held = folder_ / "held.bmp";
+  WriteBytes(held, kOld);
+  const HANDLE handle = CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(handle, INVALID_HANDLE_VALUE);
+  const int32_t status = Resize(folder_ / "in.bmp", held, 50);
+  CloseHandle(handle);
+  EXPECT_EQ(status, kNotWritten);
+  EXPECT_EQ(ReadBytes(held), kOld);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"held.bmp", "in.bmp"}));
+}
+
+TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsAttributes) {
+  const fs::path out = folder_ / "out.bmp";
+  WriteBytes(out, kOld);
+  ASSERT_NE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE), 0);
+  ASSERT_EQ(Resize(folder_ / "in.bmp", out, 50), kDone);
+  EXPECT_EQ(ReadBytes(out).size(), 54u + 300u * 50u);
+  EXPECT_NE(AttributesOf(out) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
+TEST_F(DestinationFaultsTest, DeviceIsWrittenInPlace) {
+  EXPECT_EQ(Resize(folder_ / "in.bmp", L"NUL", 50), kDone);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp"}));
+}
+
+TEST_F(DestinationFaultsTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
+  fs::create_directory(folder_ / "real");
+  WriteBytes(folder_ / "real" / "target.bmp", kOld);
+  std::error_code error;
+  fs::create_symlink(folder_ / "real" / "target.bmp", folder_ / "link.bmp", error);
+  if (error) {
+    // Creating links needs a privilege many Windows accounts lack.
+    GTEST_SKIP() << "cannot create a symbolic link: " << error.message();
+  }
+  ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "link.bmp", 50), kDone);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+  EXPECT_EQ(ReadBytes(folder_ / "real" / "target.bmp").size(), 54u + 300u * 50u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "link.bmp", "real"}));
+}
+
+}  // namespace
+}  // namespace zelvo_test
