@@ -264,8 +264,18 @@ LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
     void *memory = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
     if (memory != MAP_FAILED) {
       mapping_ = memory;
-      data_ = static_cast<const uint8_t *>(memory);
       size_ = length;
+#if defined(MADV_POPULATE_READ)
+      // Touching a mapped page that cannot be read (a failing disk, a file
+      // cut short since the size check) raises SIGBUS in the caller's
+      // process. Faulting every page in now turns that into an error here.
+      // Kernels before 5.14 do not know the advice and are left as they are.
+      if (madvise(memory, static_cast<size_t>(length), MADV_POPULATE_READ) != 0 &&
+          errno != EINVAL) {
+        return errno == ENOMEM ? LoadStatus::kNoMemory : LoadStatus::kError;
+      }
+#endif
+      data_ = static_cast<const uint8_t *>(memory);
       return LoadStatus::kOk;
     }
     if (errno == ENOMEM) {
