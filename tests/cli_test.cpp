@@ -142,6 +142,17 @@ TEST(CommandLine, ResizesTheSample) {
   EXPECT_EQ(half.height, 32);
 }
 
+TEST(CommandLine, NonAsciiFileNames) {
+  TempFolder folder;
+  // Outside any single code page, and an astral character besides.
+  const fs::path source = folder / fs::u8path(u8"caf\u00e9 \u5199\u771f \U0001F5BC.bmp");
+  const fs::path destination = folder / fs::u8path(u8"\u0161\u0101 \U0001F600.bmp");
+  WriteBytes(source, ReadBytes(fs::u8path(ZELVO_SAMPLE_PATH)));
+  const ToolRun run = RunTool({Arg(source), Arg(destination), "25"}, folder);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(DecodeDestination(ReadBytes(destination)).width, 24);
+}
+
 TEST(CommandLine, FailuresNameTheFileOnOneLine) {
   TempFolder folder;
   WriteBytes(folder / "short.bmp", {'B', 'M'});

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ZelvoResizer.h"
 
@@ -106,9 +107,43 @@ const std::u16string &ToPathChars(const std::u16string &text) {
 }
 #endif
 
-}  // namespace
+#if defined(_WIN32)
+// UTF-16 to UTF-8, so both platforms share one argument path; false for an
+// unpaired surrogate.
+bool ToUtf8(const wchar_t *text, std::string *out) {
+  for (const wchar_t *p = text; *p != 0; ++p) {
+    uint32_t code = static_cast<uint32_t>(*p) & 0xFFFF;
+    if (code >= 0xD800 && code <= 0xDBFF) {
+      const uint32_t low = static_cast<uint32_t>(p[1]) & 0xFFFF;
+      if (low < 0xDC00 || low > 0xDFFF) {
+        return false;
+      }
+      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+      ++p;
+    } else if (code >= 0xDC00 && code <= 0xDFFF) {
+      return false;
+    }
+    if (code < 0x80) {
+      out->push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+      out->push_back(static_cast<char>(0xC0 | (code >> 6)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else if (code < 0x10000) {
+      out->push_back(static_cast<char>(0xE0 | (code >> 12)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    } else {
+      out->push_back(static_cast<char>(0xF0 | (code >> 18)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    }
+  }
+  return true;
+}
+#endif
 
-int main(int argc, char **argv) {
+int Run(int argc, char **argv) {
   int first = 1;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
     std::fputs(kUsage, stdout);
@@ -163,3 +198,26 @@ int main(int argc, char **argv) {
   }
   return 1;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+// The narrow argv of Windows is in the ANSI code page and loses any name
+// outside it; take the wide command line instead.
+int wmain(int argc, wchar_t **argv) {
+  std::vector<std::string> arguments(static_cast<size_t>(argc));
+  std::vector<char *> pointers;
+  for (int i = 0; i < argc; ++i) {
+    if (!ToUtf8(argv[i], &arguments[static_cast<size_t>(i)])) {
+      return UsageError("file names must be valid UTF-16");
+    }
+    pointers.push_back(&arguments[static_cast<size_t>(i)][0]);
+  }
+  pointers.push_back(nullptr);
+  return Run(argc, pointers.data());
+}
+#else
+int main(int argc, char **argv) {
+  return Run(argc, argv);
+}
+#endif
