@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ZelvoResizer.h"
+#include "unicode.h"
 
 #ifndef ZELVO_RESIZER_VERSION
 #define ZELVO_RESIZER_VERSION "unknown"
@@ -107,42 +108,6 @@ const std::u16string &ToPathChars(const std::u16string &text) {
 }
 #endif
 
-#if defined(_WIN32)
-// UTF-16 to UTF-8, so both platforms share one argument path; false for an
-// unpaired surrogate.
-bool ToUtf8(const wchar_t *text, std::string *out) {
-  for (const wchar_t *p = text; *p != 0; ++p) {
-    uint32_t code = static_cast<uint32_t>(*p) & 0xFFFF;
-    if (code >= 0xD800 && code <= 0xDBFF) {
-      const uint32_t low = static_cast<uint32_t>(p[1]) & 0xFFFF;
-      if (low < 0xDC00 || low > 0xDFFF) {
-        return false;
-      }
-      code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-      ++p;
-    } else if (code >= 0xDC00 && code <= 0xDFFF) {
-      return false;
-    }
-    if (code < 0x80) {
-      out->push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-      out->push_back(static_cast<char>(0xC0 | (code >> 6)));
-      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-      out->push_back(static_cast<char>(0xE0 | (code >> 12)));
-      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-      out->push_back(static_cast<char>(0xF0 | (code >> 18)));
-      out->push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-      out->push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-  }
-  return true;
-}
-#endif
-
 int Run(int argc, char **argv) {
   int first = 1;
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -208,7 +173,8 @@ int wmain(int argc, wchar_t **argv) {
   std::vector<std::string> arguments(static_cast<size_t>(argc));
   std::vector<char *> pointers;
   for (int i = 0; i < argc; ++i) {
-    if (!ToUtf8(argv[i], &arguments[static_cast<size_t>(i)])) {
+    // UTF-8 in between, so both platforms share one argument path.
+    if (!zelvo::AppendUtf16AsUtf8(argv[i], &arguments[static_cast<size_t>(i)])) {
       return UsageError("file names must be valid UTF-16");
     }
     pointers.push_back(&arguments[static_cast<size_t>(i)][0]);
