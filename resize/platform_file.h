@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "native_path.h"
 
@@ -54,7 +55,9 @@ class ZeroedBuffer {
 enum class LoadStatus { kOk, kTooShort, kNoMemory, kError };
 
 // The first bytes of a file, read-only in memory: mapped where the system
-// can map the file, read into a buffer otherwise.
+// can map the file, read into a buffer otherwise. A file of no known size
+// (a pipe) is read into a buffer that grows with what arrives, so what its
+// header claims never reserves memory by itself.
 class FileBytes {
  public:
   FileBytes() = default;
@@ -68,10 +71,13 @@ class FileBytes {
   uint64_t size() const { return size_; }
 
  private:
+  LoadStatus LoadStream(InputFile &file, uint64_t length);
+
   const uint8_t *data_ = nullptr;
   uint64_t size_ = 0;
   void *mapping_ = nullptr;
   ZeroedBuffer buffer_;
+  std::vector<uint8_t> stream_;
 };
 
 // Writes head then body as the whole new contents of path. A regular file

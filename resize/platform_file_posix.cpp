@@ -6,6 +6,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,8 @@ namespace {
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 // Huge pages only pay off for buffers of several of them.
 constexpr uint64_t kHugePageWorthwhile = uint64_t{8} << 20;
+// Of the destination's name, in its temporary file's name.
+constexpr size_t kKeptNameBytes = 64;
 // As many hops as the kernel itself follows.
 constexpr int kMaxSymlinkHops = 40;
 
@@ -83,11 +86,6 @@ std::string DirectoryOf(const std::string &path) {
   return path.substr(0, slash);
 }
 
-std::string NameOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // Follows symbolic links at the last component, so the file a link names is
 // the one replaced and the link itself stays. A dangling link resolves to
 // the path it names, which is then created.
@@ -112,7 +110,9 @@ bool ResolveFinalLinks(std::string path, std::string *resolved) {
   return false;
 }
 
-// A name nobody else picks at the same moment; O_EXCL settles any clash.
+// A name nobody else picks at the same moment, in the target's folder;
+// O_EXCL settles any clash. Only the start of the target's name is kept, so
+// a name near NAME_MAX still leaves room for the suffix.
 std::string TemporaryName(const std::string &target) {
   static std::atomic<unsigned long> counter{0};
   const unsigned long serial = counter.fetch_add(1, std::memory_order_relaxed);
@@ -121,8 +121,15 @@ std::string TemporaryName(const std::string &target) {
   char suffix[80];
   std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%lx.tmp", static_cast<long>(getpid()), serial,
                 static_cast<unsigned long>(now.tv_nsec));
-  const std::string directory = DirectoryOf(target);
-  return (directory == "/" ? std::string("/") : directory + "/") + "." + NameOf(target) + suffix;
+  const size_t slash = target.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  size_t kept = std::min(kKeptNameBytes, target.size() - start);
+  // Cut between characters, not inside a UTF-8 sequence.
+  while (kept > 0 && start + kept < target.size() &&
+         (static_cast<unsigned char>(target[start + kept]) & 0xC0) == 0x80) {
+    --kept;
+  }
+  return target.substr(0, start) + "." + target.substr(start, kept) + suffix;
 }
 
 bool WriteInPlace(const std::string &path, const uint8_t *head, size_t headSize,
@@ -157,8 +164,11 @@ bool ReplaceRegularFile(const std::string &target, const struct stat *existing, 
   if (existing != nullptr) {
     // Keep the owner where we may (root replacing a user's file); changing
     // owner clears set-id bits, so the mode comes after it.
-    if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-      (void)fchown(fd, existing->st_uid, existing->st_gid);
+    if ((existing->st_uid != geteuid() || existing->st_gid != getegid()) &&
+        fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Not root: the owner becomes the caller, but the group can stay when
+      // it is one of the caller's, so the group's access is kept.
+      (void)fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
     }
     ok = fchmod(fd, existing->st_mode & 07777) == 0;
   }
@@ -268,7 +278,8 @@ LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
 #if defined(MADV_POPULATE_READ)
       // Touching a mapped page that cannot be read (a failing disk, a file
       // cut short since the size check) raises SIGBUS in the caller's
-      // process. Faulting every page in now turns that into an error here.
+      // process. Faulting every page in now turns that into an error here;
+      // only a file cut short by someone else after this point still can.
       // Kernels before 5.14 do not know the advice and are left as they are.
       if (madvise(memory, static_cast<size_t>(length), MADV_POPULATE_READ) != 0 &&
           errno != EINVAL) {
@@ -282,7 +293,11 @@ LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
       return LoadStatus::kNoMemory;
     }
   }
-  // Not mappable (a pipe, a special file system): read it instead.
+  if (!S_ISREG(info.st_mode)) {
+    return LoadStream(file, length);
+  }
+  // A regular file the system will not map (some special file systems),
+  // whose size was checked above: read it instead.
   if (!buffer_.Allocate(length)) {
     return LoadStatus::kNoMemory;
   }

@@ -20,6 +20,8 @@ namespace {
 
 // Larger transfers are split: one ReadFile or WriteFile moves a DWORD.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
+// Of the destination's name, in its temporary file's name.
+constexpr size_t kKeptNameUnits = 64;
 
 // Attributes a replacement carries over. Read-only never gets here (such a
 // destination is refused); compression, encryption and sparseness belong to
@@ -72,17 +74,19 @@ bool WriteAll(HANDLE file, const uint8_t *head, size_t headSize, const uint8_t *
   return WriteChunks(file, head, headSize) && WriteChunks(file, body, bodySize);
 }
 
-std::wstring DirectoryOf(const std::wstring &path) {
+// Where the last component of a path starts: after its last separator, or
+// after the drive of a drive-relative path such as "D:out.bmp".
+size_t NameStart(const std::wstring &path) {
   const size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator);
+  if (separator != std::wstring::npos) {
+    return separator + 1;
+  }
+  return path.size() >= 2 && path[1] == L':' ? 2 : 0;
 }
 
-std::wstring NameOf(const std::wstring &path) {
-  const size_t separator = path.find_last_of(L"\\/");
-  return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
-// A name nobody else picks at the same moment; CREATE_NEW settles any clash.
+// A name nobody else picks at the same moment, in the target's folder;
+// CREATE_NEW settles any clash. Only the start of the target's name is
+// kept, so a name near the length limit still leaves room for the suffix.
 std::wstring TemporaryName(const std::wstring &target) {
   static std::atomic<unsigned long> counter{0};
   const unsigned long serial = counter.fetch_add(1, std::memory_order_relaxed);
@@ -90,7 +94,8 @@ std::wstring TemporaryName(const std::wstring &target) {
   std::swprintf(suffix, sizeof suffix / sizeof suffix[0], L".%lu.%lu.%llx.tmp",
                 static_cast<unsigned long>(GetCurrentProcessId()), serial,
                 static_cast<unsigned long long>(GetTickCount64()));
-  return DirectoryOf(target) + L"\\." + NameOf(target) + suffix;
+  const size_t start = NameStart(target);
+  return target.substr(0, start) + L"." + target.substr(start, kKeptNameUnits) + suffix;
 }
 
 // The file a path finally names, symbolic links followed, from an open
@@ -222,6 +227,9 @@ LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
   }
   if (length == 0) {
     return LoadStatus::kOk;
+  }
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    return LoadStream(file, length);
   }
   if (length > SIZE_MAX || !buffer_.Allocate(length)) {
     return LoadStatus::kNoMemory;

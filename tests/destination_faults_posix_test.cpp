@@ -1,5 +1,6 @@
 // Destination behaviour that needs POSIX: permissions, links, special
 // files, and writes cut short by a file-size limit in a child process.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -190,6 +191,46 @@ TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsPermissionBits) {
   ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "fresh.bmp", 50), kDone);
   umask(mask);
   EXPECT_EQ(ModeOf(folder_ / "fresh.bmp"), 0644u);
+}
+
+TEST_F(DestinationFaultsTest, ReplacingAnotherUsersFileKeepsItsGroup) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to set up a file owned by another user";
+  }
+  // The file belongs to user 8000 and group 5000, which the caller (user
+  // 7000) is a member of; the folder is open to all.
+  const fs::path in = folder_ / "in.bmp";
+  const fs::path shared = folder_ / "shared.bmp";
+  WriteBytes(shared, kOld);
+  ASSERT_EQ(chown(shared.c_str(), 8000, 5000), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0660), 0);
+  ASSERT_EQ(chmod(folder_.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(in.c_str(), 0644), 0);
+  const int code = InChild([&] {
+    const gid_t groups[] = {5000};
+    if (setgroups(1, groups) != 0 || setgid(6000) != 0 || setuid(7000) != 0) {
+      return 2;
+    }
+    return Resize(in, shared, 50) == kDone ? 0 : 1;
+  });
+  ASSERT_EQ(code, 0);
+  struct stat info {};
+  ASSERT_EQ(stat(shared.c_str(), &info), 0);
+  EXPECT_EQ(info.st_gid, 5000u);
+  EXPECT_EQ(info.st_mode & 07777, 0660u);
+  EXPECT_EQ(ReadBytes(shared).size(), 54u + 300u * 50u);
+}
+
+TEST_F(DestinationFaultsTest, LongestFileNamesStillGetATemporaryFile) {
+  // NAME_MAX is 255 on the usual file systems; the temporary file's name
+  // must fit beside a destination name of that length.
+  for (const size_t length : {200u, 255u}) {
+    const std::string name = std::string(length - 4, 'n') + ".bmp";
+    ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / name, 50), kDone) << length;
+    EXPECT_EQ(ReadBytes(folder_ / name).size(), 54u + 300u * 50u);
+    fs::remove(folder_ / name);
+  }
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"in.bmp"});
 }
 
 TEST_F(DestinationFaultsTest, SymbolicLinksStayAndTheirTargetIsReplaced) {

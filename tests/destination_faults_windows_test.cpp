@@ -1,5 +1,5 @@
 // Destination behaviour particular to Windows: file attributes, a file held
-// open without sharing, devices, and symbolic links.
+// open without sharing, drive-relative paths, devices, and symbolic links.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -63,6 +63,22 @@ TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(ReadBytes(out).size(), 54u + 300u * 50u);
   EXPECT_NE(AttributesOf(out) & FILE_ATTRIBUTE_HIDDEN, 0u);
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
+TEST_F(DestinationFaultsTest, DriveRelativeDestination) {
+  // "D:out.bmp" names out.bmp in the current folder of drive D:.
+  const std::wstring folder = folder_.path().wstring();
+  ASSERT_GE(folder.size(), 2u);
+  ASSERT_EQ(folder[1], L':');
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_.path());
+  const std::wstring destination = folder.substr(0, 2) + L"drive-relative.bmp";
+  const int32_t status =
+      BitmapResize(ToPathString(folder_ / "in.bmp").c_str(), destination.c_str(), 50);
+  fs::current_path(before);
+  EXPECT_EQ(status, kDone);
+  EXPECT_EQ(ReadBytes(folder_ / "drive-relative.bmp").size(), 54u + 300u * 50u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"drive-relative.bmp", "in.bmp"}));
 }
 
 TEST_F(DestinationFaultsTest, DeviceIsWrittenInPlace) {
