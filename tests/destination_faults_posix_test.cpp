@@ -120,7 +120,7 @@ TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreChecked
       {"small.bmp", 1092267, kRefused},
   };
   const int code = InChild([&] {
-    rlimit rl{limit, limit};
+    rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
     if (setrlimit(RLIMIT_AS, &rl) != 0) {
       return kLimitNotEnforced;
     }
