@@ -71,6 +71,9 @@ class FileBytes {
   uint64_t size() const { return size_; }
 
  private:
+  // A file known to hold length bytes, read whole into buffer_.
+  LoadStatus LoadSized(InputFile &file, uint64_t length);
+  // A stream of unknown size, read into stream_ as it arrives.
   LoadStatus LoadStream(InputFile &file, uint64_t length);
 
   const uint8_t *data_ = nullptr;

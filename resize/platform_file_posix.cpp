@@ -298,20 +298,7 @@ LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
   }
   // A regular file the system will not map (some special file systems),
   // whose size was checked above: read it instead.
-  if (!buffer_.Allocate(length)) {
-    return LoadStatus::kNoMemory;
-  }
-  switch (file.ReadExact(buffer_.data(), static_cast<size_t>(length))) {
-    case ReadStatus::kOk:
-      data_ = buffer_.data();
-      size_ = length;
-      return LoadStatus::kOk;
-    case ReadStatus::kEndOfFile:
-      return LoadStatus::kTooShort;
-    case ReadStatus::kError:
-      break;
-  }
-  return LoadStatus::kError;
+  return LoadSized(file, length);
 }
 
 bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,

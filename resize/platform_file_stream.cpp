@@ -1,5 +1,6 @@
-// Reading a source whose size the file system does not know, the same on
-// every platform.
+// Reading a source into memory, the same on every platform: a file whose
+// size was checked, into one buffer; a stream of unknown size, into a
+// buffer that grows with what arrives.
 #include <algorithm>
 #include <new>
 
@@ -10,6 +11,23 @@ namespace zelvo {
 namespace {
 constexpr uint64_t kFirstChunk = uint64_t{64} << 10;
 }  // namespace
+
+LoadStatus FileBytes::LoadSized(InputFile &file, uint64_t length) {
+  if (!buffer_.Allocate(length)) {
+    return LoadStatus::kNoMemory;
+  }
+  switch (file.ReadExact(buffer_.data(), static_cast<size_t>(length))) {
+    case ReadStatus::kOk:
+      data_ = buffer_.data();
+      size_ = length;
+      return LoadStatus::kOk;
+    case ReadStatus::kEndOfFile:
+      return LoadStatus::kTooShort;
+    case ReadStatus::kError:
+      break;
+  }
+  return LoadStatus::kError;
+}
 
 LoadStatus FileBytes::LoadStream(InputFile &file, uint64_t length) {
   try {
