@@ -5,6 +5,7 @@
 
 #include "ZelvoResizer.h"
 #include "bitmap_records.h"
+#include "destination_replace.h"
 #include "drawing_services.h"
 #include "native_path.h"
 #include "new_size.h"

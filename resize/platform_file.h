@@ -1,6 +1,6 @@
-// The little the resize needs from the operating system: reading a file,
-// holding its bytes in memory, zeroed page memory for images, and replacing
-// a file safely. One implementation per platform; every handle releases
+// The little the resize needs from the operating system to read its
+// source: reading a file, holding its bytes in memory, and zeroed page
+// memory for images. One implementation per platform; every handle releases
 // what it holds when it goes out of scope.
 #ifndef ZELVO_RESIZE_PLATFORM_FILE_H
 #define ZELVO_RESIZE_PLATFORM_FILE_H
@@ -82,17 +82,6 @@ class FileBytes {
   ZeroedBuffer buffer_;
   std::vector<uint8_t> stream_;
 };
-
-// Writes head then body as the whole new contents of path. A regular file
-// (new or existing) is written to a temporary file in the same folder and
-// renamed over it only after every write and the close succeeded, so on
-// failure whatever was at path is left as it was and no temporary file
-// stays. A replaced file keeps its permission bits; a symbolic link keeps
-// pointing where it did and the file it names is replaced; an existing file
-// that is not a regular file is written in place; a regular file the caller
-// cannot open for writing is not replaced.
-bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,
-                         const uint8_t *body, size_t bodySize);
 
 }  // namespace zelvo
 

@@ -1,0 +1,26 @@
+// Replacing a file's whole contents safely. One implementation per
+// platform.
+#ifndef ZELVO_RESIZE_DESTINATION_REPLACE_H
+#define ZELVO_RESIZE_DESTINATION_REPLACE_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "native_path.h"
+
+namespace zelvo {
+
+// Writes head then body as the whole new contents of path. A regular file
+// (new or existing) is written to a temporary file in the same folder and
+// renamed over it only after every write and the close succeeded, so on
+// failure whatever was at path is left as it was and no temporary file
+// stays. A replaced file keeps its permission bits; a symbolic link keeps
+// pointing where it did and the file it names is replaced; an existing file
+// that is not a regular file is written in place; a regular file the caller
+// cannot open for writing is not replaced.
+bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,
+                         const uint8_t *body, size_t bodySize);
+
+}  // namespace zelvo
+
+#endif
