@@ -32,21 +32,21 @@ bool PassesSourceGate(const BITMAPINFOHEADER &info) {
   return info.biClrUsed == 0 || info.biClrImportant == 0;
 }
 
-// Reads the two headers and judges them. The stream is closed on return.
-int32_t ReadSourceHeaders(const ZelvoPathChar *sourcePath, NativePath *path,
+// Reads the two headers through source and judges them. The loader takes
+// source on from there.
+int32_t ReadSourceHeaders(const ZelvoPathChar *sourcePath, NativePath *path, InputFile *source,
                           uint8_t headers[kHeadersSize], BITMAPINFOHEADER *info) {
   if (ToNativePath(sourcePath, path) != PathStatus::kOk) {
     return kSourceNotOpened;
   }
-  InputFile source;
-  if (!source.Open(*path)) {
+  if (!source->Open(*path)) {
     return kSourceNotOpened;
   }
-  if (source.ReadExact(headers, kFileHeaderSize) != ReadStatus::kOk) {
+  if (source->ReadExact(headers, kFileHeaderSize) != ReadStatus::kOk) {
     return kSourceTooShort;
   }
   // A file that ends inside the info header has no header to judge.
-  if (source.ReadExact(headers + kFileHeaderSize, kInfoHeaderSize) != ReadStatus::kOk) {
+  if (source->ReadExact(headers + kFileHeaderSize, kInfoHeaderSize) != ReadStatus::kOk) {
     return kSourceRefused;
   }
   DecodeInfoHeader(headers + kFileHeaderSize, info);
@@ -66,7 +66,10 @@ bool NewSize(const BITMAPINFOHEADER &info, int32_t scalePercent, int32_t *width,
          DestinationPixelArraySize(*width, *height, pixelArraySize);
 }
 
-int32_t StatusOfLoad(DrawStatus status) {
+// What a failed load or stretch means for the caller: a source that cannot
+// be read as judged is refused; anything else keeps the destination from
+// being written.
+int32_t StatusOfDrawing(DrawStatus status) {
   switch (status) {
     case DrawStatus::kOk:
       return kDone;
@@ -83,9 +86,11 @@ int32_t StatusOfLoad(DrawStatus status) {
 int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
                int32_t scalePercent) {
   NativePath source;
+  InputFile sourceStream;
   uint8_t headers[kHeadersSize];
   BITMAPINFOHEADER sourceInfo;
-  const int32_t judged = ReadSourceHeaders(sourcePath, &source, headers, &sourceInfo);
+  const int32_t judged =
+      ReadSourceHeaders(sourcePath, &source, &sourceStream, headers, &sourceInfo);
   if (judged != kDone) {
     return judged;
   }
@@ -105,7 +110,8 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   SurfaceHandle destinationSurface;
   ImageHandle destinationImage;
 
-  const int32_t loaded = StatusOfLoad(LoadBitmapFile(source, headers, &sourceImage));
+  const int32_t loaded =
+      StatusOfDrawing(LoadBitmapFile(source, headers, &sourceStream, &sourceImage));
   if (loaded != kDone) {
     return loaded;
   }
@@ -125,10 +131,16 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   }
   SelectIntoSurface(destinationSurface.get(), destinationImage.get());
   const int32_t sourceRows = sourceImage->height;
-  if (StretchBlockTransfer(destinationSurface.get(), 0, 0, newWidth, newHeight, sourceSurface.get(),
-                           0, 0, sourceInfo.biWidth, sourceRows, SRCCOPY) != DrawStatus::kOk) {
-    return kDestinationNotWritten;
+  const int32_t stretched = StatusOfDrawing(
+      StretchBlockTransfer(destinationSurface.get(), 0, 0, newWidth, newHeight, sourceSurface.get(),
+                           0, 0, sourceInfo.biWidth, sourceRows, SRCCOPY));
+  if (stretched != kDone) {
+    return stretched;
   }
+  // Every row needed has been read. Let go of the file before the
+  // destination, which may be this very file, is replaced: Windows will not
+  // rename over a file that is still open.
+  sourceImage->file.Close();
   if (pixels == nullptr && pixelArraySize != 0) {
     return kDestinationNotWritten;
   }

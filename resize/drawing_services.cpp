@@ -64,7 +64,7 @@ uint8_t *RowFromTop(const Image &image, uint64_t y) {
 }  // namespace
 
 DrawStatus LoadBitmapFile(const NativePath &path, const uint8_t headers[kHeadersSize],
-                          ImageHandle *image) {
+                          InputFile *headerStream, ImageHandle *image) {
   image->reset();
   BITMAPFILEHEADER file;
   BITMAPINFOHEADER info;
@@ -75,35 +75,30 @@ DrawStatus LoadBitmapFile(const NativePath &path, const uint8_t headers[kHeaders
       !RequiredFileSize(file, info, &required)) {
     return DrawStatus::kUnreadable;
   }
-  InputFile input;
-  if (!input.Open(path)) {
-    return DrawStatus::kUnreadable;
-  }
   ImageHandle loaded(new (std::nothrow) Image());
   if (!loaded) {
     return DrawStatus::kNoMemory;
   }
-  switch (loaded->file.Load(input, required)) {
-    case LoadStatus::kOk:
-      break;
-    case LoadStatus::kNoMemory:
-      return DrawStatus::kNoMemory;
-    case LoadStatus::kTooShort:
-    case LoadStatus::kError:
-      return DrawStatus::kUnreadable;
+  bool reopened = false;
+  if (!loaded->file.OpenAgain(path, headerStream, &reopened)) {
+    return DrawStatus::kUnreadable;
   }
-  // The mapping stays valid after the file is closed.
-  input.Close();
-  if (std::memcmp(loaded->file.data(), headers, kHeadersSize) != 0) {
-    return DrawStatus::kChanged;
+  uint64_t length = 0;
+  if (loaded->file.KnownLength(&length) && length < required) {
+    return DrawStatus::kUnreadable;
+  }
+  if (reopened) {
+    uint8_t again[kHeadersSize];
+    if (loaded->file.ReadAt(0, again, kHeadersSize) != ReadStatus::kOk ||
+        std::memcmp(again, headers, kHeadersSize) != 0) {
+      return DrawStatus::kChanged;
+    }
   }
   loaded->width = info.biWidth;
   loaded->bottomUp = info.biHeight >= 0;
   loaded->height = loaded->bottomUp ? info.biHeight : -info.biHeight;
   loaded->stride = RowStride(static_cast<uint64_t>(info.biWidth));
-  if (loaded->width > 0 && loaded->height > 0) {
-    loaded->pixels = const_cast<uint8_t *>(loaded->file.data()) + file.bfOffBits;
-  }
+  loaded->firstRowAt = file.bfOffBits;
   *image = std::move(loaded);
   return DrawStatus::kOk;
 }
@@ -159,9 +154,9 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
     return DrawStatus::kInvalid;
   }
   const Image &to = *destination->selected;
-  const Image &from = *source->selected;
+  Image &from = *source->selected;
   if (!InsideImage(to, x, y, width, height) ||
-      !InsideImage(from, sourceX, sourceY, sourceWidth, sourceHeight)) {
+      !InsideImage(from, sourceX, sourceY, sourceWidth, sourceHeight) || !from.file.IsOpen()) {
     return DrawStatus::kInvalid;
   }
   if (width == 0 || height == 0 || sourceWidth == 0 || sourceHeight == 0) {
@@ -172,55 +167,65 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
   const uint64_t sourceW = static_cast<uint64_t>(sourceWidth);
   const uint64_t sourceH = static_cast<uint64_t>(sourceHeight);
   const size_t rowBytes = static_cast<size_t>(3 * w);
+  const size_t sourceRowBytes = static_cast<size_t>(3 * sourceW);
+  // The loader checked that every row's offset fits far below 2^64.
+  const uint64_t columnOffset = 3 * static_cast<uint64_t>(sourceX);
   const bool sameWidth = w == sourceW;
 
-  // Byte offset in a source row of each destination column's pixel.
+  // Byte offset in the source row of each destination column's pixel, and
+  // the one source row read at a time. A row kept at its width is read
+  // straight into its destination row instead.
   std::unique_ptr<size_t[]> columns;
-  // Leading columns that move as one 4-byte load and store, the store's
-  // fourth byte landing on the next pixel, which overwrites it. Left out:
-  // the last column (its fourth byte is the row's filler or the next row)
-  // and columns whose load would reach past the source row's last pixel
-  // (the file may end there).
-  size_t wideColumns = 0;
+  std::unique_ptr<uint8_t[]> sourceRow;
   if (!sameWidth) {
     columns.reset(new (std::nothrow) size_t[static_cast<size_t>(w)]);
-    if (!columns) {
+    // One byte more than the row, so any pixel moves as one 4-byte load.
+    sourceRow.reset(new (std::nothrow) uint8_t[sourceRowBytes + 1]);
+    if (!columns || !sourceRow) {
       return DrawStatus::kNoMemory;
     }
+    sourceRow[sourceRowBytes] = 0;
     for (uint64_t column = 0; column < w; ++column) {
       columns[static_cast<size_t>(column)] =
           static_cast<size_t>(3 * NearestIndex(column, w, sourceW));
     }
-    wideColumns = static_cast<size_t>(w - 1);
-    while (wideColumns > 0 && columns[wideColumns - 1] + 4 > 3 * sourceW) {
-      --wideColumns;
-    }
   }
+  // Every column but the last moves as a 4-byte load and store, the
+  // store's fourth byte landing on the next pixel, which overwrites it; the
+  // last one's would land on the row's filler or the next row.
+  const size_t wideColumns = static_cast<size_t>(w - 1);
 
-  const uint8_t *previousSource = nullptr;
+  // Destination rows go in the order that reads the source's rows in file
+  // order (a stream can only go forward): bottom-up for a bottom-up source.
+  // Rows that sample the same source row are then neighbours.
+  uint64_t previousFileRow = UINT64_MAX;
   const uint8_t *previousRow = nullptr;
-  for (uint64_t row = 0; row < h; ++row) {
-    const uint8_t *fromRow =
-        RowFromTop(from, static_cast<uint64_t>(sourceY) + NearestIndex(row, h, sourceH)) +
-        3 * static_cast<size_t>(sourceX);
+  for (uint64_t step = 0; step < h; ++step) {
+    const uint64_t row = from.bottomUp ? h - 1 - step : step;
+    const uint64_t sampled = static_cast<uint64_t>(sourceY) + NearestIndex(row, h, sourceH);
+    const uint64_t fileRow =
+        from.bottomUp ? static_cast<uint64_t>(from.height) - 1 - sampled : sampled;
     uint8_t *toRow = RowFromTop(to, static_cast<uint64_t>(y) + row) + 3 * static_cast<size_t>(x);
-    if (fromRow == previousSource) {
+    if (fileRow == previousFileRow) {
       std::memcpy(toRow, previousRow, rowBytes);
-    } else if (sameWidth) {
-      std::memcpy(toRow, fromRow, rowBytes);
     } else {
-      uint8_t *out = toRow;
-      size_t column = 0;
-      for (; column < wideColumns; ++column) {
-        std::memcpy(out, fromRow + columns[column], 4);
-        out += 3;
+      const uint64_t at = from.firstRowAt + fileRow * from.stride + columnOffset;
+      // Exactly the row's pixels: the destination's filler stays zero.
+      uint8_t *readInto = sameWidth ? toRow : sourceRow.get();
+      if (from.file.ReadAt(at, readInto, sourceRowBytes) != ReadStatus::kOk) {
+        return DrawStatus::kUnreadable;
       }
-      for (; column < static_cast<size_t>(w); ++column) {
-        std::memcpy(out, fromRow + columns[column], 3);
-        out += 3;
+      if (!sameWidth) {
+        uint8_t *out = toRow;
+        size_t column = 0;
+        for (; column < wideColumns; ++column) {
+          std::memcpy(out, readInto + columns[column], 4);
+          out += 3;
+        }
+        std::memcpy(out, readInto + columns[column], 3);
       }
     }
-    previousSource = fromRow;
+    previousFileRow = fileRow;
     previousRow = toRow;
   }
   return DrawStatus::kOk;

@@ -18,21 +18,25 @@ constexpr uint32_t SRCCOPY = 0x00CC0020;
 
 enum class DrawStatus {
   kOk,
-  kUnreadable,  // the file cannot be opened, is not 24-bit BI_RGB, or is short
+  kUnreadable,  // the file cannot be opened or read, is not 24-bit BI_RGB, or is short
   kChanged,     // the file no longer holds the headers it was judged by
   kNoMemory,
   kInvalid,  // arguments outside what the operation does
 };
 
-// 24-bit pixels, rows at a fixed stride, the top row first or last.
+// 24-bit pixels, rows at a fixed stride, the top row first or last. A
+// device-independent image holds its pixels in memory; an image loaded from
+// a file holds the open file and its rows are read when a stretch needs
+// them, so only the rows it samples are ever read.
 struct Image {
   int32_t width;
   int32_t height;  // always positive; the order of rows is bottomUp
   uint64_t stride;
   bool bottomUp;
-  uint8_t *pixels;      // the first row in memory; null for an empty image
-  FileBytes file;       // storage of an image loaded from a file
+  uint8_t *pixels;      // the first row in memory; null for an empty or loaded image
   ZeroedBuffer buffer;  // storage of a device-independent image
+  InputFile file;       // where a loaded image's rows are read from
+  uint64_t firstRowAt;  // offset in file of a loaded image's first row
 };
 using ImageHandle = std::unique_ptr<Image>;
 
@@ -43,11 +47,15 @@ struct Surface {
 using SurfaceHandle = std::unique_ptr<Surface>;
 
 // Loads a 24-bit BI_RGB bitmap file whose first 54 bytes are the given
-// headers, its pixels at bfOffBits, bottom-up or top-down. Every pixel row
-// the headers claim must be in the file (the filler after the last row may
-// be missing); this is checked before anything is read or reserved.
+// headers, its pixels at bfOffBits, bottom-up or top-down; headerStream is
+// the open those headers were read through. The file is opened again where
+// it can be and must still begin with the same 54 bytes (kChanged
+// otherwise); a pipe or other stream is read on through headerStream. A
+// file of known length must hold every pixel row the headers claim (the
+// filler after the last row may be missing); this is checked before
+// anything is reserved. A stream found short later fails the stretch.
 DrawStatus LoadBitmapFile(const NativePath &path, const uint8_t headers[kHeadersSize],
-                          ImageHandle *image);
+                          InputFile *headerStream, ImageHandle *image);
 
 // Null when memory is short.
 SurfaceHandle CreateMemorySurface();
@@ -64,7 +72,9 @@ DrawStatus CreateDeviceIndependentImage(Surface *surface, const BITMAPINFOHEADER
 
 // Scales the source rectangle onto the destination rectangle, nearest pixel
 // at pixel centres, replacing what the destination held (SRCCOPY is the
-// only raster operation). Rectangles must lie inside their images.
+// only raster operation). Rectangles must lie inside their images; the
+// source is an image loaded from a file. Each source row sampled is read
+// once, in file order; kUnreadable when a read fails or comes back short.
 DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int32_t width,
                                 int32_t height, Surface *source, int32_t sourceX, int32_t sourceY,
                                 int32_t sourceWidth, int32_t sourceHeight,

@@ -1,13 +1,16 @@
 // The little the resize needs from the operating system to read its
-// source: reading a file, holding its bytes in memory, and zeroed page
+// source: an open file read in order or at an offset, and zeroed page
 // memory for images. One implementation per platform; every handle releases
 // what it holds when it goes out of scope.
+//
+// A source is read, never mapped: a mapping is only as long as the file is
+// now, so a file another process cuts short would kill the caller with a
+// signal, where a read just comes back short.
 #ifndef ZELVO_RESIZE_PLATFORM_FILE_H
 #define ZELVO_RESIZE_PLATFORM_FILE_H
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "native_path.h"
 
@@ -15,7 +18,10 @@ namespace zelvo {
 
 enum class ReadStatus { kOk, kEndOfFile, kError };
 
-// A file opened for reading.
+// A file opened for reading. Files that can seek (regular files) are read
+// with positional reads; others (a pipe, a FIFO, a character device) only
+// forward, what lies before an offset read and dropped. Callers see one
+// interface either way.
 class InputFile {
  public:
   InputFile() = default;
@@ -25,12 +31,38 @@ class InputFile {
 
   bool Open(const NativePath &path);
   void Close();
-  // Reads exactly size bytes from the current position.
+  bool IsOpen() const;
+
+  // Reads exactly size bytes from where the last read ended.
   ReadStatus ReadExact(uint8_t *buffer, size_t size);
+  // Reads exactly size bytes at offset. A file that cannot seek gets there
+  // by reading forward, through buffer; an offset it has already passed is
+  // an error.
+  ReadStatus ReadAt(uint64_t offset, uint8_t *buffer, size_t size);
+
+  // The file's length, where it has one (a regular file); false otherwise.
+  bool KnownLength(uint64_t *length) const;
+
+  // Makes this read what `first`, opened from path, names: a new open of
+  // path where there can be one that sees the same bytes from the start (a
+  // file that can seek), so *reopened is true; first's own open otherwise,
+  // taken over from it, since a second open of a pipe would miss what first
+  // has read or wait for a writer that has finished. first is closed either
+  // way.
+  bool OpenAgain(const NativePath &path, InputFile *first, bool *reopened);
 
  private:
-  friend class FileBytes;
+  // One read of at most size bytes, at offset where the file can seek and
+  // from where the last read ended otherwise: the bytes read, 0 at the end
+  // of the file, -1 on an error. One implementation per platform.
+  int64_t ReadSome(uint8_t *buffer, size_t size, uint64_t offset);
+  // Reads exactly size bytes at position_, moving it on.
+  ReadStatus ReadFromPosition(uint8_t *buffer, size_t size);
+
   intptr_t handle_ = -1;
+  bool seekable_ = false;
+  uint64_t length_ = 0;    // of a file that can seek, when it was opened
+  uint64_t position_ = 0;  // where the next read in order starts
 };
 
 // Memory that reads as zero until written, taken straight from the
@@ -50,37 +82,6 @@ class ZeroedBuffer {
  private:
   uint8_t *data_ = nullptr;
   size_t size_ = 0;
-};
-
-enum class LoadStatus { kOk, kTooShort, kNoMemory, kError };
-
-// The first bytes of a file, read-only in memory: mapped where the system
-// can map the file, read into a buffer otherwise. A file of no known size
-// (a pipe) is read into a buffer that grows with what arrives, so what its
-// header claims never reserves memory by itself.
-class FileBytes {
- public:
-  FileBytes() = default;
-  ~FileBytes();
-  FileBytes(const FileBytes &) = delete;
-  FileBytes &operator=(const FileBytes &) = delete;
-
-  // kTooShort when the file holds fewer than length bytes.
-  LoadStatus Load(InputFile &file, uint64_t length);
-  const uint8_t *data() const { return data_; }
-  uint64_t size() const { return size_; }
-
- private:
-  // A file known to hold length bytes, read whole into buffer_.
-  LoadStatus LoadSized(InputFile &file, uint64_t length);
-  // A stream of unknown size, read into stream_ as it arrives.
-  LoadStatus LoadStream(InputFile &file, uint64_t length);
-
-  const uint8_t *data_ = nullptr;
-  uint64_t size_ = 0;
-  void *mapping_ = nullptr;
-  ZeroedBuffer buffer_;
-  std::vector<uint8_t> stream_;
 };
 
 }  // namespace zelvo

@@ -12,9 +12,11 @@
 
 namespace zelvo {
 
+static_assert(sizeof(off_t) == 8, "build with 64-bit file offsets (_FILE_OFFSET_BITS=64)");
+
 namespace {
 
-// Larger requests are split: some kernels cap one read or write near 2 GiB.
+// Larger requests are split: some kernels cap one read near 2 GiB.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 // Huge pages only pay off for buffers of several of them.
 constexpr uint64_t kHugePageWorthwhile = uint64_t{8} << 20;
@@ -35,8 +37,21 @@ bool InputFile::Open(const NativePath &path) {
   if (fd < 0) {
     return false;
   }
+  struct stat info;
+  // A folder opens for reading but cannot be read as a file.
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
   handle_ = fd;
+  seekable_ = S_ISREG(info.st_mode);
+  length_ = seekable_ && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  position_ = 0;
   return true;
+}
+
+bool InputFile::IsOpen() const {
+  return handle_ >= 0;
 }
 
 void InputFile::Close() {
@@ -46,22 +61,25 @@ void InputFile::Close() {
   }
 }
 
-ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
-  while (size > 0) {
-    const ssize_t got = read(Fd(handle_), buffer, size < kMaxTransfer ? size : kMaxTransfer);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
+int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
+  const size_t asked = size < kMaxTransfer ? size : kMaxTransfer;
+  for (;;) {
+    ssize_t got = -1;
+    if (seekable_) {
+      if (offset > static_cast<uint64_t>(INT64_MAX)) {
+        return 0;  // past the end of any file
       }
-      return ReadStatus::kError;
+      got = pread(Fd(handle_), buffer, asked, static_cast<off_t>(offset));
+    } else {
+      got = read(Fd(handle_), buffer, asked);
     }
-    if (got == 0) {
-      return ReadStatus::kEndOfFile;
+    if (got >= 0) {
+      return got;
     }
-    buffer += got;
-    size -= static_cast<size_t>(got);
+    if (errno != EINTR) {
+      return -1;
+    }
   }
-  return ReadStatus::kOk;
 }
 
 ZeroedBuffer::~ZeroedBuffer() {
@@ -87,60 +105,6 @@ bool ZeroedBuffer::Allocate(uint64_t size) {
   data_ = static_cast<uint8_t *>(memory);
   size_ = static_cast<size_t>(size);
   return true;
-}
-
-FileBytes::~FileBytes() {
-  if (mapping_ != nullptr) {
-    munmap(mapping_, static_cast<size_t>(size_));
-  }
-}
-
-LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
-  const int fd = Fd(file.handle_);
-  struct stat info;
-  if (fstat(fd, &info) != 0) {
-    return LoadStatus::kError;
-  }
-  if (S_ISREG(info.st_mode)) {
-    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) < length) {
-      return LoadStatus::kTooShort;
-    }
-  }
-  if (length == 0) {
-    return LoadStatus::kOk;
-  }
-  if (length > SIZE_MAX) {
-    return LoadStatus::kNoMemory;
-  }
-  if (S_ISREG(info.st_mode)) {
-    void *memory = mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (memory != MAP_FAILED) {
-      mapping_ = memory;
-      size_ = length;
-#if defined(MADV_POPULATE_READ)
-      // Touching a mapped page that cannot be read (a failing disk, a file
-      // cut short since the size check) raises SIGBUS in the caller's
-      // process. Faulting every page in now turns that into an error here;
-      // only a file cut short by someone else after this point still can.
-      // Kernels before 5.14 do not know the advice and are left as they are.
-      if (madvise(memory, static_cast<size_t>(length), MADV_POPULATE_READ) != 0 &&
-          errno != EINVAL) {
-        return errno == ENOMEM ? LoadStatus::kNoMemory : LoadStatus::kError;
-      }
-#endif
-      data_ = static_cast<const uint8_t *>(memory);
-      return LoadStatus::kOk;
-    }
-    if (errno == ENOMEM) {
-      return LoadStatus::kNoMemory;
-    }
-  }
-  if (!S_ISREG(info.st_mode)) {
-    return LoadStream(file, length);
-  }
-  // A regular file the system will not map (some special file systems),
-  // whose size was checked above: read it instead.
-  return LoadSized(file, length);
 }
 
 }  // namespace zelvo

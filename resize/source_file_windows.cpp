@@ -30,15 +30,27 @@ InputFile::~InputFile() {
 bool InputFile::Open(const NativePath &path) {
   Close();
   // Others may read, write, rename or delete it meanwhile, as with POSIX
-  // files; the loader notices a file that changed.
+  // files; the loader notices a file that changed. A folder does not open
+  // without backup semantics, which are not asked for.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return false;
   }
+  seekable_ = GetFileType(file) == FILE_TYPE_DISK;
+  length_ = 0;
+  LARGE_INTEGER size{};
+  if (seekable_ && GetFileSizeEx(file, &size) && size.QuadPart > 0) {
+    length_ = static_cast<uint64_t>(size.QuadPart);
+  }
   handle_ = reinterpret_cast<intptr_t>(file);
+  position_ = 0;
   return true;
+}
+
+bool InputFile::IsOpen() const {
+  return handle_ != -1;
 }
 
 void InputFile::Close() {
@@ -48,20 +60,20 @@ void InputFile::Close() {
   }
 }
 
-ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
-  while (size > 0) {
-    const DWORD asked = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
-    DWORD got = 0;
-    if (!ReadFile(Handle(handle_), buffer, asked, &got, nullptr)) {
-      return GetLastError() == ERROR_BROKEN_PIPE ? ReadStatus::kEndOfFile : ReadStatus::kError;
-    }
-    if (got == 0) {
-      return ReadStatus::kEndOfFile;
-    }
-    buffer += got;
-    size -= got;
+int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
+  const DWORD asked = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+  DWORD got = 0;
+  // On a handle opened for synchronous reads, an OVERLAPPED with an offset
+  // is a positional read.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  if (!ReadFile(Handle(handle_), buffer, asked, &got, seekable_ ? &at : nullptr)) {
+    const DWORD error = GetLastError();
+    // The end of a file or of a pipe whose writer has gone.
+    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : -1;
   }
-  return ReadStatus::kOk;
+  return got;
 }
 
 ZeroedBuffer::~ZeroedBuffer() {
@@ -82,30 +94,6 @@ bool ZeroedBuffer::Allocate(uint64_t size) {
   data_ = static_cast<uint8_t *>(memory);
   size_ = static_cast<size_t>(size);
   return true;
-}
-
-FileBytes::~FileBytes() = default;
-
-// Read, never mapped: a mapped file cannot be replaced while the mapping
-// lives, and the destination may be this very file.
-LoadStatus FileBytes::Load(InputFile &file, uint64_t length) {
-  const HANDLE handle = Handle(file.handle_);
-  if (GetFileType(handle) == FILE_TYPE_DISK) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle, &size)) {
-      return LoadStatus::kError;
-    }
-    if (size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) < length) {
-      return LoadStatus::kTooShort;
-    }
-  }
-  if (length == 0) {
-    return LoadStatus::kOk;
-  }
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    return LoadStream(file, length);
-  }
-  return LoadSized(file, length);
 }
 
 }  // namespace zelvo

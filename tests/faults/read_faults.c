@@ -1,0 +1,100 @@
+/* Preloaded into a child process that resizes a file, to make the source's
+   reads fail the way a failing disk or another process would make them
+   fail, with nothing in the library itself to arrange it. Set by the
+   environment:
+     ZELVO_FAULT_PATH       the file whose opens and reads are watched
+     ZELVO_FAULT_READS      reads of it that succeed before the fault
+     ZELVO_FAULT_KIND       "eio": the read fails with EIO; "short": it
+                            returns one byte less than asked
+     ZELVO_FAULT_REOPEN_WITH a file renamed over ZELVO_FAULT_PATH just
+                            before the watched file's second open
+   Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+typedef int (*open_fn)(const char *, int, ...);
+typedef ssize_t (*read_fn)(int, void *, size_t);
+typedef ssize_t (*pread_fn)(int, void *, size_t, off_t);
+
+static int watched_fd = -1;
+static int opens = 0;
+static long reads_done = 0;
+
+static const char *setting(const char *name) {
+  const char *value = getenv(name);
+  return value != NULL && value[0] != '\0' ? value : NULL;
+}
+
+static int watched_open(const char *name, const char *path, int flags, mode_t mode) {
+  const char *watched = setting("ZELVO_FAULT_PATH");
+  const int is_watched = watched != NULL && strcmp(path, watched) == 0;
+  if (is_watched && ++opens == 2 && setting("ZELVO_FAULT_REOPEN_WITH") != NULL) {
+    rename(setting("ZELVO_FAULT_REOPEN_WITH"), watched);
+  }
+  open_fn real = (open_fn)dlsym(RTLD_NEXT, name);
+  const int fd = real(path, flags, mode);
+  if (is_watched && fd >= 0) {
+    watched_fd = fd;
+  }
+  return fd;
+}
+
+/* How much of a read of size bytes on fd to let through: size, or less, or
+   -1 for a failure with errno set. */
+static ssize_t allowed(int fd, size_t size) {
+  if (fd != watched_fd || setting("ZELVO_FAULT_KIND") == NULL) {
+    return (ssize_t)size;
+  }
+  const long limit = setting("ZELVO_FAULT_READS") ? atol(setting("ZELVO_FAULT_READS")) : 0;
+  if (reads_done++ < limit) {
+    return (ssize_t)size;
+  }
+  if (strcmp(setting("ZELVO_FAULT_KIND"), "short") == 0) {
+    return size > 0 ? (ssize_t)size - 1 : 0;
+  }
+  errno = EIO;
+  return -1;
+}
+
+#define OPEN_WRAPPER(name)                              \
+  int name(const char *path, int flags, ...) {          \
+    mode_t mode = 0;                                    \
+    if (flags & (O_CREAT | O_TMPFILE)) {                \
+      va_list arguments;                                \
+      va_start(arguments, flags);                       \
+      mode = (mode_t)va_arg(arguments, int);            \
+      va_end(arguments);                                \
+    }                                                   \
+    return watched_open(#name, path, flags, mode);      \
+  }
+OPEN_WRAPPER(open)
+OPEN_WRAPPER(open64)
+
+#define PREAD_WRAPPER(name)                                            \
+  ssize_t name(int fd, void *buffer, size_t size, off_t offset) {      \
+    const ssize_t let = allowed(fd, size);                             \
+    if (let < 0) {                                                     \
+      return -1;                                                       \
+    }                                                                  \
+    pread_fn real = (pread_fn)dlsym(RTLD_NEXT, #name);                 \
+    return real(fd, buffer, (size_t)let, offset);                      \
+  }
+PREAD_WRAPPER(pread)
+PREAD_WRAPPER(pread64)
+
+ssize_t read(int fd, void *buffer, size_t size) {
+  const ssize_t let = allowed(fd, size);
+  if (let < 0) {
+    return -1;
+  }
+  read_fn real = (read_fn)dlsym(RTLD_NEXT, "read");
+  return real(fd, buffer, (size_t)let);
+}

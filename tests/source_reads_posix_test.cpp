@@ -1,0 +1,297 @@
+// The source as it is read, not as it was judged: files cut short or
+// failing while the resize runs, files changed between the two opens, and
+// sources that are streams (a pipe, a FIFO) read through their one open.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "posix_child.h"
+#include "test_support.h"
+
+extern char **environ;
+
+namespace zelvo_test {
+namespace {
+
+constexpr int32_t kDone = ZELVO_STATUS_DONE;
+constexpr int32_t kRefused = ZELVO_STATUS_SOURCE_REFUSED;
+constexpr int32_t kTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
+const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
+
+// Writes bytes to fd and closes it, on a thread of its own, as the other
+// end of a pipe would.
+std::thread FeedAndClose(int fd, const std::vector<uint8_t> &bytes) {
+  return std::thread([fd, &bytes] {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+      if (put <= 0) {
+        break;
+      }
+      done += static_cast<size_t>(put);
+    }
+    close(fd);
+  });
+}
+
+TEST(SourceReads, CutShortWhileResizingIsAStatusNeverASignal) {
+  // 9 MB, so the resize takes long enough to be cut at different moments.
+  const Pixels pixels = PatternPixels(2000, 1500);
+  const auto source = EncodeBmp(pixels);
+  const Pixels half = ReferenceResize(pixels, 1000, 750);
+  const uint64_t lengths[] = {0, 30, 54 + 6000 * 3, source.size() / 2, source.size() - 100};
+  std::mt19937 random(7);
+  TempFolder folder;
+  const fs::path in = folder / "in.bmp";
+  const fs::path out = folder / "out.bmp";
+  int refused = 0;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    WriteBytes(in, source);
+    WriteBytes(out, kOld);
+    const uint64_t length = lengths[static_cast<size_t>(round) % std::size(lengths)];
+    const auto delay = std::chrono::microseconds(random() % 20000);
+    const pid_t child = fork();
+    if (child == 0) {
+      const int32_t status = Resize(in, out, 50);
+      _exit(status == kDone ? 0 : status == kRefused ? 3 : status == kTooShort ? 2 : 1);
+    }
+    std::this_thread::sleep_for(delay);
+    ASSERT_EQ(truncate(in.c_str(), static_cast<off_t>(length)), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    const int code = WEXITSTATUS(status);
+    // Cut before the call has read its headers, an empty file is too short.
+    ASSERT_TRUE(code == 0 || code == 3 || (code == 2 && length < 14)) << "exit " << code;
+    if (code != 0) {
+      ++refused;
+      EXPECT_EQ(ReadBytes(out), kOld);
+    } else {
+      EXPECT_EQ(DecodeDestination(ReadBytes(out)).bgr, half.bgr);
+    }
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  }
+  // Not asserted (timing decides), but shown: how many rounds were cut in time.
+  RecordProperty("refused_rounds", refused);
+}
+
+// Bytes this thread has read through system calls so far.
+uint64_t BytesReadByThisThread() {
+  std::ifstream io("/proc/thread-self/io");
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") {
+      return value;
+    }
+  }
+  return 0;
+}
+
+TEST(SourceReads, OnlySampledRowsAreRead) {
+  if (BytesReadByThisThread() == 0) {
+    GTEST_SKIP() << "/proc/thread-self/io is not available";
+  }
+  TempFolder folder;
+  const Pixels pixels = PatternPixels(1000, 1000);
+  WriteBytes(folder / "in.bmp", EncodeBmp(pixels));
+  const uint64_t before = BytesReadByThisThread();
+  ASSERT_EQ(Resize(folder / "in.bmp", folder / "out.bmp", 10), kDone);
+  const uint64_t read = BytesReadByThisThread() - before;
+  // 10% is 99 x 99: 99 rows of 3000 bytes, the headers, and no more than a
+  // page of anything else, of a 3 MB file.
+  EXPECT_GE(read, uint64_t{99} * 3000);
+  EXPECT_LE(read, uint64_t{99} * 3000 + 4096);
+  EXPECT_EQ(DecodeDestination(ReadBytes(folder / "out.bmp")).bgr,
+            ReferenceResize(pixels, 99, 99).bgr);
+}
+
+TEST(SourceReads, PipesAndFifosAreReadThroughOneOpen) {
+  const Pixels pixels = PatternPixels(120, 90);
+  // Bottom-up and top-down: both read in file order, without seeking.
+  for (const bool topDown : {false, true}) {
+    SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+    SourceLayout layout;
+    layout.topDown = topDown;
+    layout.gap = 7;
+    const auto source = EncodeBmp(pixels, layout);
+    TempFolder folder;
+    WriteBytes(folder / "in.bmp", source);
+    for (const int32_t percent : {33, 100, 250}) {
+      SCOPED_TRACE(percent);
+      ASSERT_EQ(Resize(folder / "in.bmp", folder / "by-path.bmp", percent), kDone);
+      const auto expected = ReadBytes(folder / "by-path.bmp");
+
+      int ends[2];
+      ASSERT_EQ(pipe(ends), 0);
+      std::thread writer = FeedAndClose(ends[1], source);
+      const int32_t status =
+          Resize("/dev/fd/" + std::to_string(ends[0]), folder / "from-pipe.bmp", percent);
+      writer.join();
+      close(ends[0]);
+      EXPECT_EQ(status, kDone);
+      EXPECT_EQ(ReadBytes(folder / "from-pipe.bmp"), expected);
+
+      // A FIFO whose writer has finished before the read ends.
+      const fs::path fifo = folder / "fifo";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      std::thread fifoWriter([&] {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        FeedAndClose(fd, source).join();
+      });
+      EXPECT_EQ(Resize(fifo, folder / "from-fifo.bmp", percent), kDone);
+      fifoWriter.join();
+      EXPECT_EQ(ReadBytes(folder / "from-fifo.bmp"), expected);
+      fs::remove(fifo);
+    }
+  }
+}
+
+TEST(SourceReads, AStreamsClaimReservesNothing) {
+  // 20000 x 20000 claimed (1.2 GB of rows), 1% asked: a 200 x 200 result.
+  // The stream holds three rows, then ends: refused, within a small limit.
+  auto claim = EncodeBmp(PatternPixels(4, 3));
+  PutU32(claim, 18, 20000);
+  PutU32(claim, 22, 20000);
+  claim.resize(54 + 3 * 60000);
+  TempFolder folder;
+  WriteBytes(folder / "out.bmp", kOld);
+  const uint64_t headroom = uint64_t{64} << 20;
+  const uint64_t limit = AddressSpaceInUse() + headroom;
+  const int code = InChild([&] {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return 10;
+    }
+    // Started before the limit: a thread's stack is address space too.
+    std::thread writer = FeedAndClose(ends[1], claim);
+    rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) {
+      return 100;
+    }
+    const int32_t status = Resize("/dev/fd/" + std::to_string(ends[0]), folder / "out.bmp", 1);
+    writer.join();
+    return status == kRefused ? 0 : 1;
+  });
+  EXPECT_NE(code, 100) << "RLIMIT_AS could not be set";
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
+}
+
+#if defined(ZELVO_READ_FAULTS_LIBRARY)
+// Runs one resize in zelvo_resize_child with the fault library preloaded
+// and the given settings; its status, or -1.
+int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
+                         const std::vector<std::string> &settings) {
+  std::vector<std::string> environment = settings;
+  environment.push_back("LD_PRELOAD=" ZELVO_READ_FAULTS_LIBRARY);
+  environment.push_back("ZELVO_FAULT_PATH=" + source.string());
+  for (char **variable = environ; *variable != nullptr; ++variable) {
+    environment.push_back(*variable);
+  }
+  std::vector<char *> envp;
+  for (std::string &variable : environment) {
+    envp.push_back(&variable[0]);
+  }
+  envp.push_back(nullptr);
+  std::string program = ZELVO_RESIZE_CHILD;
+  std::string from = source.string();
+  std::string to = destination.string();
+  std::string percent = "50";
+  char *argv[] = {&program[0], &from[0], &to[0], &percent[0], nullptr};
+  int output[2];
+  if (pipe(output) != 0) {
+    return -1;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  close(output[1]);
+  std::string printed;
+  char chunk[64];
+  ssize_t got = 0;
+  while ((got = read(output[0], chunk, sizeof chunk)) > 0) {
+    printed.append(chunk, static_cast<size_t>(got));
+  }
+  close(output[0]);
+  if (spawned != 0) {
+    return -1;
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atoi(printed.c_str()) : -1;
+}
+
+TEST(SourceReads, FailedOrShortRowReadsRefuseTheSource) {
+  const auto source = EncodeBmp(PatternPixels(300, 200));
+  // The first two reads are the headers, the third their second reading;
+  // rows follow.
+  const struct {
+    const char *kind;
+    const char *goodReads;
+  } cases[] = {{"eio", "3"}, {"eio", "60"}, {"short", "3"}, {"short", "90"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " after " + c.goodReads);
+    TempFolder folder;
+    WriteBytes(folder / "in.bmp", source);
+    WriteBytes(folder / "out.bmp", kOld);
+    EXPECT_EQ(ResizeWithFaults(folder / "in.bmp", folder / "out.bmp",
+                               {std::string("ZELVO_FAULT_KIND=") + c.kind,
+                                std::string("ZELVO_FAULT_READS=") + c.goodReads}),
+              kRefused);
+    EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  }
+  // The same settings with a fault that never comes: the child itself works.
+  TempFolder folder;
+  WriteBytes(folder / "in.bmp", source);
+  EXPECT_EQ(ResizeWithFaults(folder / "in.bmp", folder / "out.bmp", {"ZELVO_FAULT_READS=3"}),
+            kDone);
+}
+
+TEST(SourceReads, FileChangedBetweenTheTwoOpensIsRefused) {
+  const auto original = EncodeBmp(PatternPixels(8, 6));
+  auto changed = original;
+  PutU32(changed, 38, 1);  // only the resolution differs
+  const struct {
+    const char *name;
+    const std::vector<uint8_t> &second;
+    int32_t status;
+  } cases[] = {{"same bytes", original, kDone}, {"headers changed", changed, kRefused}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBytes(folder / "in.bmp", original);
+    WriteBytes(folder / "replacement.bmp", c.second);
+    WriteBytes(folder / "out.bmp", kOld);
+    EXPECT_EQ(
+        ResizeWithFaults(folder / "in.bmp", folder / "out.bmp",
+                         {"ZELVO_FAULT_REOPEN_WITH=" + (folder / "replacement.bmp").string()}),
+        c.status);
+    if (c.status == kDone) {
+      EXPECT_EQ(DecodeDestination(ReadBytes(folder / "out.bmp")).bgr,
+                ReferenceResize(PatternPixels(8, 6), 4, 3).bgr);
+    } else {
+      EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
+    }
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace zelvo_test
