@@ -237,8 +237,7 @@ TEST(SourceStatus, MissingOrUnnamableSource) {
   EXPECT_EQ(BitmapResize(unpaired, destination.c_str(), 50), kNotOpened);
   EXPECT_EQ(BitmapResize(loneLow, destination.c_str(), 50), kNotOpened);
   // A folder cannot be read as a file, wherever it opens.
-  EXPECT_EQ(BitmapResize(ToPathString(folder.path()).c_str(), destination.c_str(), 50),
-            kNotOpened);
+  EXPECT_EQ(BitmapResize(ToPathString(folder.path()).c_str(), destination.c_str(), 50), kNotOpened);
   // A refused source wins over a destination that could not be written.
   EXPECT_EQ(BitmapResize(missing.c_str(), nullptr, 50), kNotOpened);
   EXPECT_EQ(ReadBytes(folder / "old.bmp"), kOldDestination);
