@@ -181,10 +181,20 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
     if (setrlimit(RLIMIT_AS, &rl) != 0) {
       return 100;
     }
+    // Emulators may accept the limit without applying it.
+    void *probe = mmap(nullptr, static_cast<size_t>(2 * headroom), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe != MAP_FAILED) {
+      munmap(probe, static_cast<size_t>(2 * headroom));
+      return 101;
+    }
     const int32_t status = Resize("/dev/fd/" + std::to_string(ends[0]), folder / "out.bmp", 1);
     writer.join();
     return status == kRefused ? 0 : 1;
   });
+  if (code == 101) {
+    GTEST_SKIP() << "RLIMIT_AS is not enforced in this environment (an emulator?)";
+  }
   EXPECT_NE(code, 100) << "RLIMIT_AS could not be set";
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
