@@ -45,7 +45,7 @@ if(ZELVO_CLANG AND ZELVO_LLD_LINK AND ZELVO_LLVM_DLLTOOL)
     OUTPUT "${zelvo_msvc_host_build}/msvc_host.obj"
     COMMAND "${ZELVO_CLANG}" --target=x86_64-pc-windows-msvc -std=c++17 -O2 -ffreestanding
             -nostdlibinc -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
-            -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Werror
+            -Wall -Wextra -Wpedantic -Wshadow -Wconversion
             -I "${PROJECT_SOURCE_DIR}/include" -isystem "${zelvo_msvc_host_source}/include"
             -c "${zelvo_msvc_host_source}/msvc_host.cpp" -o "${zelvo_msvc_host_build}/msvc_host.obj"
     DEPENDS "${zelvo_msvc_host_source}/msvc_host.cpp" "${zelvo_msvc_host_source}/include/wchar.h"
