@@ -19,9 +19,9 @@ namespace {
 
 using ResizeFunction = int32_t (*)(const wchar_t *, const wchar_t *, int32_t);
 using SampleFunction = int32_t (*)();
-// Under the C++ ABI a constructor and an assignment operator are plain
-// functions taking the object's address first.
-using Constructor = void (*)(void *);
+// Exported as the Windows compiler's x64 ABI has them: plain functions
+// taking the object's address first and returning it.
+using Constructor = void *(*)(void *);
 using Assignment = void *(*)(void *, const void *);
 
 template <typename T>
@@ -102,7 +102,7 @@ TEST(DllHost, ExportsByOrdinalThroughRepeatedLoads) {
     EXPECT_EQ(*variable, 0);
     alignas(8) unsigned char left[8] = {1, 2, 3};
     alignas(8) unsigned char right[8] = {4, 5, 6};
-    construct(left);
+    EXPECT_EQ(construct(left), static_cast<void *>(left));
     EXPECT_EQ(assign(left, right), static_cast<void *>(left));
 
     fs::remove(destination);

@@ -1,12 +1,13 @@
 # Windows forms of the export checks: the PE export table with its ordinals
-# in place of the ELF symbol table, and a host that loads the DLL by path
-# in place of dlopen.
+# in place of the ELF symbol table, a host that loads the DLL by path in
+# place of dlopen, one that links it through libZelvoResizer.dll.a, and one
+# built in the MSVC ABI against ZelvoResizer.lib.
 set(zelvo_pe_exports
   "1 BitmapResize"
-  "2 _ZN13CZelvoResizerC1Ev"
-  "3 _ZN13CZelvoResizeraSERKS_"
-  "4 _Z14fnZelvoResizerv"
-  "5 nZelvoResizer")
+  "2 ??0CZelvoResizer@@QEAA@XZ"
+  "3 ??4CZelvoResizer@@QEAAAEAV0@AEBV0@@Z"
+  "4 ?fnZelvoResizer@@YAHXZ"
+  "5 ?nZelvoResizer@@3HA")
 find_program(ZELVO_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump objdump REQUIRED)
 add_test(NAME library.exports_are_exactly_the_interface
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZELVO_OBJDUMP} -DLIBRARY=$<TARGET_FILE:ZelvoResizer>
@@ -17,3 +18,53 @@ target_link_libraries(zelvo_dll_host_tests PRIVATE zelvo_test_support GTest::gte
 add_dependencies(zelvo_dll_host_tests ZelvoResizer)
 zelvo_set_warnings(zelvo_dll_host_tests)
 gtest_discover_tests(zelvo_dll_host_tests DISCOVERY_MODE PRE_TEST)
+
+add_executable(zelvo_dll_import_tests dll_import_test.cpp)
+target_link_libraries(zelvo_dll_import_tests PRIVATE zelvo_test_support GTest::gtest_main)
+zelvo_set_warnings(zelvo_dll_import_tests)
+gtest_discover_tests(zelvo_dll_import_tests DISCOVERY_MODE PRE_TEST)
+
+# The MSVC-ABI host is built by clang and lld-link beside this toolchain,
+# without a C runtime or a Windows SDK: kernel32's import library is written
+# from the few functions it calls.
+find_program(ZELVO_CLANG clang)
+find_program(ZELVO_LLD_LINK lld-link)
+find_program(ZELVO_LLVM_DLLTOOL llvm-dlltool)
+if(ZELVO_CLANG AND ZELVO_LLD_LINK AND ZELVO_LLVM_DLLTOOL)
+  set(zelvo_msvc_host_source "${CMAKE_CURRENT_SOURCE_DIR}/msvc_host")
+  set(zelvo_msvc_host_build "${CMAKE_CURRENT_BINARY_DIR}/msvc_host")
+  # Beside the DLL, where Windows looks for it.
+  set(zelvo_msvc_host "${PROJECT_BINARY_DIR}/bin/zelvo_msvc_host.exe")
+  add_custom_command(
+    OUTPUT "${zelvo_msvc_host_build}/kernel32.lib"
+    COMMAND "${ZELVO_LLVM_DLLTOOL}" -m i386:x86-64 -d "${zelvo_msvc_host_source}/kernel32.def"
+            -l "${zelvo_msvc_host_build}/kernel32.lib"
+    DEPENDS "${zelvo_msvc_host_source}/kernel32.def"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT "${zelvo_msvc_host_build}/msvc_host.obj"
+    COMMAND "${ZELVO_CLANG}" --target=x86_64-pc-windows-msvc -std=c++17 -O2 -ffreestanding
+            -nostdlibinc -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
+            -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+            -I "${PROJECT_SOURCE_DIR}/include" -isystem "${zelvo_msvc_host_source}/include"
+            -c "${zelvo_msvc_host_source}/msvc_host.cpp" -o "${zelvo_msvc_host_build}/msvc_host.obj"
+    DEPENDS "${zelvo_msvc_host_source}/msvc_host.cpp" "${zelvo_msvc_host_source}/include/wchar.h"
+            "${PROJECT_SOURCE_DIR}/include/ZelvoResizer.h"
+    VERBATIM)
+  add_custom_command(
+    OUTPUT "${zelvo_msvc_host}"
+    COMMAND "${ZELVO_LLD_LINK}" /nologo /nodefaultlib /entry:HostMain /subsystem:console
+            "/out:${zelvo_msvc_host}" "${zelvo_msvc_host_build}/msvc_host.obj"
+            "${zelvo_msvc_import_library}" "${zelvo_msvc_host_build}/kernel32.lib"
+    DEPENDS "${zelvo_msvc_host_build}/msvc_host.obj" "${zelvo_msvc_host_build}/kernel32.lib"
+            ZelvoResizer
+    VERBATIM)
+  add_custom_target(zelvo_msvc_host ALL DEPENDS "${zelvo_msvc_host}")
+  # It writes its files in its working folder and removes them.
+  file(MAKE_DIRECTORY "${zelvo_msvc_host_build}/work")
+  add_test(NAME library.msvc_abi_host
+    COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} "${zelvo_msvc_host}"
+    WORKING_DIRECTORY "${zelvo_msvc_host_build}/work")
+else()
+  message(STATUS "clang, lld-link or llvm-dlltool not found: the MSVC-ABI host is not built")
+endif()
