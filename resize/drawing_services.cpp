@@ -145,6 +145,55 @@ DrawStatus CreateDeviceIndependentImage(Surface * /*surface*/, const BITMAPINFOH
   return DrawStatus::kOk;
 }
 
+// Source rows a stretch asks for that lie this close together are read in
+// one go with the rows between them: a system call costs about as much as
+// copying a few KiB. Farther apart, each sampled row is read on its own.
+constexpr uint64_t kCoalescedGapBytes = 4096;
+// At most this much of the source is held at a time, besides one row.
+constexpr size_t kRunBytes = size_t{256} << 10;
+
+// The walk of a stretch: destination rows (counted from the top) in the
+// order that reads the source's rows in file order, since a stream can only
+// go forward; bottom-up for a bottom-up source. Rows that sample the same
+// source row are neighbours in it.
+struct RowWalk {
+  uint64_t height;        // destination rows
+  uint64_t sourceY;       // first source row, from the top
+  uint64_t sourceHeight;  // source rows sampled from
+  uint64_t imageHeight;   // of the whole source image
+  bool bottomUp;          // the source's rows in the file
+
+  uint64_t DestinationRow(uint64_t step) const { return bottomUp ? height - 1 - step : step; }
+  // The source row, counted in the file, that the step's row samples.
+  uint64_t FileRow(uint64_t step) const {
+    const uint64_t sampled = sourceY + NearestIndex(DestinationRow(step), height, sourceHeight);
+    return bottomUp ? imageHeight - 1 - sampled : sampled;
+  }
+};
+
+// The last source row of the run that starts at the row step samples:
+// later sampled rows join it while the gap before each is small and the
+// run fits in capacity bytes.
+uint64_t RunEnd(const RowWalk &walk, uint64_t step, uint64_t stride, size_t rowBytes,
+                size_t capacity) {
+  const uint64_t first = walk.FileRow(step);
+  uint64_t last = first;
+  for (uint64_t ahead = step + 1; ahead < walk.height; ++ahead) {
+    const uint64_t next = walk.FileRow(ahead);
+    if (next == last) {
+      continue;
+    }
+    // Rows only grow along the walk; rows of a checked image stay far from
+    // wrapping, and so do these products once the gap test has passed.
+    if ((next - last - 1) > kCoalescedGapBytes / stride ||
+        (next - first) > (capacity - rowBytes) / stride) {
+      break;
+    }
+    last = next;
+  }
+  return last;
+}
+
 DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int32_t width,
                                 int32_t height, Surface *source, int32_t sourceX, int32_t sourceY,
                                 int32_t sourceWidth, int32_t sourceHeight,
@@ -172,19 +221,46 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
   const uint64_t columnOffset = 3 * static_cast<uint64_t>(sourceX);
   const bool sameWidth = w == sourceW;
 
+  const RowWalk walk{h, static_cast<uint64_t>(sourceY), sourceH, static_cast<uint64_t>(from.height),
+                     from.bottomUp};
+
+  // The whole image kept as it is, both bottom-up: the file's pixel array
+  // is the destination's, read in one go (without the filler the file may
+  // lack after its last row), the filler then cleared.
+  if (sameWidth && h == sourceH && from.bottomUp && to.bottomUp && to.stride == from.stride &&
+      x == 0 && y == 0 && sourceX == 0 && sourceY == 0 && height == to.height &&
+      sourceHeight == from.height) {
+    const size_t filler = static_cast<size_t>(to.stride) - rowBytes;
+    const uint64_t bytes = (h - 1) * to.stride + rowBytes;
+    if (bytes > SIZE_MAX) {
+      return DrawStatus::kInvalid;
+    }
+    if (from.file.ReadAt(from.firstRowAt, to.pixels, static_cast<size_t>(bytes)) !=
+        ReadStatus::kOk) {
+      return DrawStatus::kUnreadable;
+    }
+    if (filler > 0) {
+      for (uint64_t row = 0; row < h; ++row) {
+        std::memset(to.pixels + static_cast<size_t>(row * to.stride) + rowBytes, 0, filler);
+      }
+    }
+    return DrawStatus::kOk;
+  }
+
   // Byte offset in the source row of each destination column's pixel, and
-  // the one source row read at a time. A row kept at its width is read
-  // straight into its destination row instead.
+  // the run of source rows held at a time (at least one row, and one byte
+  // more, so any pixel moves as one 4-byte load). A row kept at its width
+  // is read straight into its destination row instead.
   std::unique_ptr<size_t[]> columns;
-  std::unique_ptr<uint8_t[]> sourceRow;
+  std::unique_ptr<uint8_t[]> run;
+  size_t runCapacity = 0;
   if (!sameWidth) {
     columns.reset(new (std::nothrow) size_t[static_cast<size_t>(w)]);
-    // One byte more than the row, so any pixel moves as one 4-byte load.
-    sourceRow.reset(new (std::nothrow) uint8_t[sourceRowBytes + 1]);
-    if (!columns || !sourceRow) {
+    runCapacity = sourceRowBytes > kRunBytes ? sourceRowBytes : kRunBytes;
+    run.reset(new (std::nothrow) uint8_t[runCapacity + 1]);
+    if (!columns || !run) {
       return DrawStatus::kNoMemory;
     }
-    sourceRow[sourceRowBytes] = 0;
     for (uint64_t column = 0; column < w; ++column) {
       columns[static_cast<size_t>(column)] =
           static_cast<size_t>(3 * NearestIndex(column, w, sourceW));
@@ -195,35 +271,42 @@ DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int3
   // last one's would land on the row's filler or the next row.
   const size_t wideColumns = static_cast<size_t>(w - 1);
 
-  // Destination rows go in the order that reads the source's rows in file
-  // order (a stream can only go forward): bottom-up for a bottom-up source.
-  // Rows that sample the same source row are then neighbours.
+  uint64_t runFirst = 0;
+  uint64_t runRows = 0;
   uint64_t previousFileRow = UINT64_MAX;
   const uint8_t *previousRow = nullptr;
   for (uint64_t step = 0; step < h; ++step) {
-    const uint64_t row = from.bottomUp ? h - 1 - step : step;
-    const uint64_t sampled = static_cast<uint64_t>(sourceY) + NearestIndex(row, h, sourceH);
-    const uint64_t fileRow =
-        from.bottomUp ? static_cast<uint64_t>(from.height) - 1 - sampled : sampled;
-    uint8_t *toRow = RowFromTop(to, static_cast<uint64_t>(y) + row) + 3 * static_cast<size_t>(x);
+    const uint64_t fileRow = walk.FileRow(step);
+    uint8_t *toRow = RowFromTop(to, static_cast<uint64_t>(y) + walk.DestinationRow(step)) +
+                     3 * static_cast<size_t>(x);
     if (fileRow == previousFileRow) {
       std::memcpy(toRow, previousRow, rowBytes);
-    } else {
-      const uint64_t at = from.firstRowAt + fileRow * from.stride + columnOffset;
+    } else if (sameWidth) {
       // Exactly the row's pixels: the destination's filler stays zero.
-      uint8_t *readInto = sameWidth ? toRow : sourceRow.get();
-      if (from.file.ReadAt(at, readInto, sourceRowBytes) != ReadStatus::kOk) {
+      const uint64_t at = from.firstRowAt + fileRow * from.stride + columnOffset;
+      if (from.file.ReadAt(at, toRow, sourceRowBytes) != ReadStatus::kOk) {
         return DrawStatus::kUnreadable;
       }
-      if (!sameWidth) {
-        uint8_t *out = toRow;
-        size_t column = 0;
-        for (; column < wideColumns; ++column) {
-          std::memcpy(out, readInto + columns[column], 4);
-          out += 3;
+    } else {
+      if (fileRow < runFirst || fileRow - runFirst >= runRows) {
+        const uint64_t last = RunEnd(walk, step, from.stride, sourceRowBytes, runCapacity);
+        const uint64_t at = from.firstRowAt + fileRow * from.stride + columnOffset;
+        const size_t bytes = static_cast<size_t>((last - fileRow) * from.stride) + sourceRowBytes;
+        if (from.file.ReadAt(at, run.get(), bytes) != ReadStatus::kOk) {
+          return DrawStatus::kUnreadable;
         }
-        std::memcpy(out, readInto + columns[column], 3);
+        run[bytes] = 0;
+        runFirst = fileRow;
+        runRows = last - fileRow + 1;
       }
+      const uint8_t *fromRow = run.get() + static_cast<size_t>((fileRow - runFirst) * from.stride);
+      uint8_t *out = toRow;
+      size_t column = 0;
+      for (; column < wideColumns; ++column) {
+        std::memcpy(out, fromRow + columns[column], 4);
+        out += 3;
+      }
+      std::memcpy(out, fromRow + columns[column], 3);
     }
     previousFileRow = fileRow;
     previousRow = toRow;

@@ -65,9 +65,9 @@ class InputFile {
   uint64_t position_ = 0;  // where the next read in order starts
 };
 
-// Memory that reads as zero until written, taken straight from the
-// operating system: fresh pages need no clearing, and a large buffer may be
-// backed by huge pages.
+// Memory that reads as zero until written. A large buffer is taken straight
+// from the operating system, where fresh pages need no clearing and huge
+// pages may back it; a small one comes from the heap.
 class ZeroedBuffer {
  public:
   ZeroedBuffer() = default;
@@ -82,6 +82,7 @@ class ZeroedBuffer {
  private:
   uint8_t *data_ = nullptr;
   size_t size_ = 0;
+  bool mapped_ = false;
 };
 
 }  // namespace zelvo

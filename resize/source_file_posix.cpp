@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform_file.h"
 
@@ -83,8 +84,13 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
 }
 
 ZeroedBuffer::~ZeroedBuffer() {
-  if (data_ != nullptr) {
+  if (data_ == nullptr) {
+    return;
+  }
+  if (mapped_) {
     munmap(data_, size_);
+  } else {
+    std::free(data_);
   }
 }
 
@@ -92,18 +98,25 @@ bool ZeroedBuffer::Allocate(uint64_t size) {
   if (size == 0 || size > SIZE_MAX) {
     return size == 0;
   }
+  if (size < kHugePageWorthwhile) {
+    // From the heap: in a process that resizes many files, memory it has
+    // used before comes back without page faults, and without the
+    // unmapping that stops every other thread of the process for a moment.
+    data_ = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(size), 1));
+    size_ = static_cast<size_t>(size);
+    return data_ != nullptr;
+  }
   void *memory = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {
     return false;
   }
 #if defined(MADV_HUGEPAGE)
-  if (size >= kHugePageWorthwhile) {
-    (void)madvise(memory, static_cast<size_t>(size), MADV_HUGEPAGE);
-  }
+  (void)madvise(memory, static_cast<size_t>(size), MADV_HUGEPAGE);
 #endif
   data_ = static_cast<uint8_t *>(memory);
   size_ = static_cast<size_t>(size);
+  mapped_ = true;
   return true;
 }
 

@@ -248,13 +248,14 @@ int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
 }
 
 TEST(SourceReads, FailedOrShortRowReadsRefuseTheSource) {
-  const auto source = EncodeBmp(PatternPixels(300, 200));
+  // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs.
+  const auto source = EncodeBmp(PatternPixels(1000, 600));
   // The first two reads are the headers, the third their second reading;
-  // rows follow.
+  // the runs of rows follow.
   const struct {
     const char *kind;
     const char *goodReads;
-  } cases[] = {{"eio", "3"}, {"eio", "60"}, {"short", "3"}, {"short", "90"}};
+  } cases[] = {{"eio", "3"}, {"eio", "6"}, {"short", "3"}, {"short", "8"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " after " + c.goodReads);
     TempFolder folder;
