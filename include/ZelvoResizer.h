@@ -38,14 +38,24 @@
  *   A BMP file of exactly 54 + stride * height bytes: the 14-byte file
  *   header, the 40-byte info header (24 bits, BI_RGB, positive height, all
  *   optional fields 0), then bottom-up rows, each padded with zero bytes to a
- *   multiple of 4. The destination is written to a temporary file in its own
- *   folder and renamed over the destination only when every byte is on disk,
- *   so a failed call never leaves a half-written file or loses the old one.
- *   A replaced file keeps its permission bits; a symbolic link keeps pointing
- *   at the file it names, which is the one replaced; a destination that is
- *   not a regular file (a FIFO, a device) is written in place. A destination
- *   the caller may not write is refused with status 4, as a plain overwrite
- *   would be. The destination may be the source itself.
+ *   multiple of 4. The new file is made in the destination's folder (without
+ *   a name where the system allows, so a killed process leaves nothing) and
+ *   renamed over the destination only when every byte is written, so a
+ *   failed call never leaves a half-written file or loses the old one. Not a
+ *   guarantee against power loss: nothing is flushed to disk, as with cp.
+ *   A replaced file keeps its permission bits, its group (and owner, when
+ *   the caller is root), its user.* extended attributes and POSIX ACL; it
+ *   cannot keep its owner otherwise, its hard links or other attributes.
+ *   A symbolic link keeps pointing at the file it names, which is the one
+ *   replaced, except that in a sticky, world-writable folder (/tmp) only a
+ *   link of the caller or of the folder's owner is followed, as the kernel's
+ *   protected-symlinks rule has it; another's gets status 4. A destination
+ *   that is not a regular file (a FIFO, a device, /dev/stdout to a pipe) is
+ *   written in place. A destination the caller may not write is refused
+ *   with status 4, as a plain overwrite would be. The destination may be the
+ *   source itself. SIGPIPE and SIGXFSZ raised by a write are kept from the
+ *   process (blocked in the calling thread meanwhile); the call returns 4.
+ *   See the README for Windows, where some of this differs.
  *
  * Statuses
  *   999  done: the destination holds the resized image.
@@ -59,9 +69,11 @@
  *        for the format's 32-bit size fields, or a file that changed while
  *        it was being read. Destination untouched.
  *   4    the destination could not be written: a null or invalid path, no
- *        such folder, no permission, a full disk, any failed write, or not
- *        enough memory for the images. Whatever was at the destination path
- *        is exactly as it was.
+ *        such folder, no permission, another user's link in a shared folder,
+ *        a full disk, any failed write, or not enough memory for the images.
+ *        A regular file at the destination path is exactly as it was, and no
+ *        temporary file is left; a FIFO or device, written in place, may
+ *        have taken part of the data.
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
  *

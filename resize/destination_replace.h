@@ -11,13 +11,17 @@
 namespace zelvo {
 
 // Writes head then body as the whole new contents of path. A regular file
-// (new or existing) is written to a temporary file in the same folder and
-// renamed over it only after every write and the close succeeded, so on
-// failure whatever was at path is left as it was and no temporary file
-// stays. A replaced file keeps its permission bits; a symbolic link keeps
-// pointing where it did and the file it names is replaced; an existing file
-// that is not a regular file is written in place; a regular file the caller
-// cannot open for writing is not replaced.
+// (new or existing) is written to a new file in the same folder, nameless
+// where the system allows, which takes the name only after every write
+// succeeded, so on failure whatever was at path is left as it was and no
+// temporary file stays. A replaced file keeps its permission bits (and on
+// POSIX its owner where possible, user.* attributes and access ACL); a
+// symbolic link keeps pointing where it did and the file it names is
+// replaced, unless it is another user's link in a sticky, world-writable
+// folder; an existing file that is not a regular file is written in place;
+// a regular file the caller cannot open for writing is not replaced. Write
+// signals (SIGPIPE, SIGXFSZ) make it return false instead of ending the
+// process.
 bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t headSize,
                          const uint8_t *body, size_t bodySize);
 

@@ -1,4 +1,6 @@
-// POSIX implementation of the destination's replace.
+// POSIX implementation of the destination's replace: the new file is made
+// without a name where the file system allows (O_TMPFILE) and given one
+// only when complete, every name relative to a descriptor of its folder.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -8,13 +10,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <ctime>
 #include <new>
 #include <string>
 
 #include "destination_replace.h"
+#include "destination_resolve_posix.h"
+#include "kept_attributes_posix.h"
+#include "unique_fd_posix.h"
+#include "write_signal_guard_posix.h"
 
 namespace zelvo {
 
@@ -24,10 +29,12 @@ namespace {
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 // Of the destination's name, in its temporary file's name.
 constexpr size_t kKeptNameBytes = 64;
-// As many hops as the kernel itself follows.
-constexpr int kMaxSymlinkHops = 40;
+constexpr int kNameAttempts = 100;
 
 bool WriteAll(int fd, const uint8_t *head, size_t headSize, const uint8_t *body, size_t bodySize) {
+  // A reader gone from a pipe or a file-size limit then fails the write
+  // instead of ending the process.
+  const WriteSignalGuard guard;
   while (headSize + bodySize > 0) {
     iovec parts[2];
     int count = 0;
@@ -62,51 +69,15 @@ bool WriteAll(int fd, const uint8_t *head, size_t headSize, const uint8_t *body,
   return true;
 }
 
-bool CloseChecked(int fd) {
-  // A close interrupted by a signal has still released the descriptor on
-  // Linux; treat it as a failure of the write, never retry it.
-  return close(fd) == 0;
+bool SameFile(int fd, const struct stat &expected) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && info.st_dev == expected.st_dev && info.st_ino == expected.st_ino;
 }
 
-std::string DirectoryOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    return ".";
-  }
-  if (slash == 0) {
-    return "/";
-  }
-  return path.substr(0, slash);
-}
-
-// Follows symbolic links at the last component, so the file a link names is
-// the one replaced and the link itself stays. A dangling link resolves to
-// the path it names, which is then created.
-bool ResolveFinalLinks(std::string path, std::string *resolved) {
-  for (int hop = 0; hop <= kMaxSymlinkHops; ++hop) {
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
-      *resolved = path;
-      return true;
-    }
-    std::string target(static_cast<size_t>(info.st_size > 0 ? info.st_size : PATH_MAX) + 1, '\0');
-    const ssize_t length = readlink(path.c_str(), &target[0], target.size());
-    if (length < 0 || static_cast<size_t>(length) >= target.size()) {
-      return false;
-    }
-    target.resize(static_cast<size_t>(length));
-    if (target.empty()) {
-      return false;
-    }
-    path = target[0] == '/' ? target : DirectoryOf(path) + "/" + target;
-  }
-  return false;
-}
-
-// A name nobody else picks at the same moment, in the target's folder;
-// O_EXCL settles any clash. Only the start of the target's name is kept, so
-// a name near NAME_MAX still leaves room for the suffix.
-std::string TemporaryName(const std::string &target) {
+// A name nobody else picks at the same moment; O_EXCL or linkat settles
+// any clash. Only the start of the destination's name is kept, so a name
+// near NAME_MAX still leaves room for the suffix.
+std::string TemporaryName(const std::string &name) {
   static std::atomic<unsigned long> counter{0};
   const unsigned long serial = counter.fetch_add(1, std::memory_order_relaxed);
   timespec now{};
@@ -114,64 +85,111 @@ std::string TemporaryName(const std::string &target) {
   char suffix[80];
   std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%lx.tmp", static_cast<long>(getpid()), serial,
                 static_cast<unsigned long>(now.tv_nsec));
-  const size_t slash = target.rfind('/');
-  const size_t start = slash == std::string::npos ? 0 : slash + 1;
-  size_t kept = std::min(kKeptNameBytes, target.size() - start);
+  size_t kept = std::min(kKeptNameBytes, name.size());
   // Cut between characters, not inside a UTF-8 sequence.
-  while (kept > 0 && start + kept < target.size() &&
-         (static_cast<unsigned char>(target[start + kept]) & 0xC0) == 0x80) {
+  while (kept > 0 && kept < name.size() &&
+         (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
     --kept;
   }
-  return target.substr(0, start) + "." + target.substr(start, kept) + suffix;
+  return "." + name.substr(0, kept) + suffix;
 }
 
-bool WriteInPlace(const std::string &path, const uint8_t *head, size_t headSize,
-                  const uint8_t *body, size_t bodySize) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    return false;
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A file with no name in the folder, which a killed process cannot leave
+// behind. It can be given a name later only through /proc (linkat with
+// AT_EMPTY_PATH needs a capability), so without /proc there is none.
+UniqueFd CreateNameless(int folder, mode_t mode) {
+  UniqueFd file(openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  struct stat info;
+  if (file.valid() &&
+      (stat(DescriptorPath(file.get()).c_str(), &info) != 0 || !SameFile(file.get(), info))) {
+    file.Reset();
   }
-  const bool written = WriteAll(fd, head, headSize, body, bodySize);
-  const bool closed = CloseChecked(fd);
-  return written && closed;
+  return file;
 }
 
-bool ReplaceRegularFile(const std::string &target, const struct stat *existing, const uint8_t *head,
-                        size_t headSize, const uint8_t *body, size_t bodySize) {
+UniqueFd CreateNamed(int folder, const std::string &name, mode_t mode, std::string *temporary) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *temporary = TemporaryName(name);
+    UniqueFd file(openat(folder, temporary->c_str(),
+                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode));
+    if (file.valid() || errno != EEXIST) {
+      return file;
+    }
+  }
+  return UniqueFd();
+}
+
+bool LinkNameless(int file, int folder, const std::string &name, std::string *temporary) {
+  const std::string source = DescriptorPath(file);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *temporary = TemporaryName(name);
+    if (linkat(AT_FDCWD, source.c_str(), folder, temporary->c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  temporary->clear();
+  return false;
+}
+
+// The new file takes name only once every write succeeded, so on failure
+// whatever was there stays as it was.
+bool ReplaceRegularFile(int folder, const std::string &name, const struct stat *existing,
+                        int oldFile, const uint8_t *head, size_t headSize, const uint8_t *body,
+                        size_t bodySize) {
+  // A new file gets the usual 0666 less the umask; a replacement gets the
+  // old file's bits once written, so it starts private.
+  const mode_t mode = existing != nullptr ? 0600 : 0666;
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = TemporaryName(target);
-    // A new file gets the usual 0666 less the umask; a replacement gets the
-    // old file's bits below, so it starts private.
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-              existing != nullptr ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) {
+  UniqueFd file = CreateNameless(folder, mode);
+  const bool nameless = file.valid();
+  if (!nameless) {
+    file = CreateNamed(folder, name, mode, &temporary);
+    if (!file.valid()) {
       return false;
     }
   }
-  if (fd < 0) {
-    return false;
+  bool ok = WriteAll(file.get(), head, headSize, body, bodySize);
+  // After the writes: a write by anyone but root clears set-id bits.
+  ok = ok && (existing == nullptr || KeepAttributes(oldFile, *existing, file.get()));
+  if (nameless) {
+    // Closing reports late write errors (a network file system's) but would
+    // lose a nameless file; closing a duplicate flushes just the same.
+    ok = ok && UniqueFd(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).CloseChecked();
+    ok = ok && LinkNameless(file.get(), folder, name, &temporary);
+  } else {
+    ok = file.CloseChecked() && ok;
   }
-  bool ok = true;
-  if (existing != nullptr) {
-    // Keep the owner where we may (root replacing a user's file); changing
-    // owner clears set-id bits, so the mode comes after it.
-    if ((existing->st_uid != geteuid() || existing->st_gid != getegid()) &&
-        fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      // Not root: the owner becomes the caller, but the group can stay when
-      // it is one of the caller's, so the group's access is kept.
-      (void)fchown(fd, static_cast<uid_t>(-1), existing->st_gid);
-    }
-    ok = fchmod(fd, existing->st_mode & 07777) == 0;
-  }
-  ok = ok && WriteAll(fd, head, headSize, body, bodySize);
-  ok = CloseChecked(fd) && ok;
-  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
-  if (!ok) {
-    unlink(temporary.c_str());
+  ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+  if (!ok && !temporary.empty()) {
+    unlinkat(folder, temporary.c_str(), 0);
   }
   return ok;
+}
+
+bool WriteAndClose(UniqueFd *fd, const uint8_t *head, size_t headSize, const uint8_t *body,
+                   size_t bodySize) {
+  const bool written = WriteAll(fd->get(), head, headSize, body, bodySize);
+  return fd->CloseChecked() && written;
+}
+
+// A FIFO or a device: there is no file to swap, so the bytes go into it.
+bool WriteInPlace(const ResolvedDestination &destination, const uint8_t *head, size_t headSize,
+                  const uint8_t *body, size_t bodySize) {
+  UniqueFd fd(openat(destination.folder.get(), destination.name.c_str(),
+                     O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  // Not a regular file swapped in meanwhile, which this would overwrite.
+  struct stat info;
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || S_ISREG(info.st_mode)) {
+    return false;
+  }
+  return WriteAndClose(&fd, head, headSize, body, bodySize);
 }
 
 }  // namespace
@@ -182,31 +200,37 @@ bool ReplaceFileContents(const NativePath &path, const uint8_t *head, size_t hea
     if (path.empty()) {
       return false;
     }
-    std::string target;
-    if (!ResolveFinalLinks(path, &target)) {
+    ResolvedDestination destination;
+    if (!ResolveDestination(path, &destination)) {
       return false;
     }
-    struct stat existing;
-    if (stat(target.c_str(), &existing) != 0) {
-      if (errno != ENOENT) {
-        return false;
-      }
-      return ReplaceRegularFile(target, nullptr, head, headSize, body, bodySize);
+    if (destination.opened.valid()) {
+      return WriteAndClose(&destination.opened, head, headSize, body, bodySize);
     }
-    if (S_ISDIR(existing.st_mode)) {
+    const int folder = destination.folder.get();
+    if (!destination.exists) {
+      return ReplaceRegularFile(folder, destination.name, nullptr, -1, head, headSize, body,
+                                bodySize);
+    }
+    const mode_t type = destination.info.st_mode & S_IFMT;
+    if (type == S_IFDIR) {
       return false;
     }
-    if (!S_ISREG(existing.st_mode)) {
-      return WriteInPlace(target, head, headSize, body, bodySize);
+    if (type != S_IFREG) {
+      return WriteInPlace(destination, head, headSize, body, bodySize);
     }
     // The rename would succeed on a file we may not write (it needs only the
-    // folder); refuse exactly where a plain overwrite would have failed.
-    const int probe = open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (probe < 0) {
+    // folder); refuse exactly where a plain overwrite would have failed. The
+    // descriptor also reads the attributes that are kept, of the file that
+    // is there now (another call may have replaced it since the lstat).
+    const UniqueFd old(openat(folder, destination.name.c_str(),
+                              O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info;
+    if (!old.valid() || fstat(old.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
       return false;
     }
-    close(probe);
-    return ReplaceRegularFile(target, &existing, head, headSize, body, bodySize);
+    return ReplaceRegularFile(folder, destination.name, &info, old.get(), head, headSize, body,
+                              bodySize);
   } catch (const std::bad_alloc &) {
     return false;
   }

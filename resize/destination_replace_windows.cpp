@@ -114,13 +114,22 @@ bool FinalPath(HANDLE file, std::wstring *resolved) {
   return false;
 }
 
+// While marked, the file goes when its last handle closes, however the
+// process ends.
+bool MarkForDeletion(HANDLE file, bool marked) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
+}
+
 bool ReplaceRegularFile(const std::wstring &target, DWORD existingAttributes, const uint8_t *head,
                         size_t headSize, const uint8_t *body, size_t bodySize) {
   std::wstring temporary;
   HANDLE created = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && created == INVALID_HANDLE_VALUE; ++attempt) {
     temporary = TemporaryName(target);
-    created = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    created = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (created == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS &&
         GetLastError() != ERROR_ALREADY_EXISTS) {
@@ -131,7 +140,12 @@ bool ReplaceRegularFile(const std::wstring &target, DWORD existingAttributes, co
   if (!file.valid()) {
     return false;
   }
+  // Windows has no nameless file; the nearest is one the system removes if
+  // the process is killed while writing it. The mark is lifted only once the
+  // file is complete (a file system without it just keeps the name).
+  const bool marked = MarkForDeletion(file.get(), true);
   bool ok = WriteAll(file.get(), head, headSize, body, bodySize);
+  ok = ok && (!marked || MarkForDeletion(file.get(), false));
   ok = file.CloseChecked() && ok;
   if (ok && (existingAttributes & kKeptAttributes) != 0) {
     ok = SetFileAttributesW(temporary.c_str(), existingAttributes & kKeptAttributes) != 0;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <thread>
 
+#include "child_process_posix.h"
 #include "test_support.h"
 
 namespace zelvo_test {
@@ -25,18 +26,6 @@ constexpr int32_t kRefused = ZELVO_STATUS_SOURCE_REFUSED;
 constexpr int32_t kNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
 
 const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
-
-// Runs body in a child process and returns its exit code, so limits and
-// identities it takes on do not leak into the test runner.
-int InChild(const std::function<int()> &body) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    _exit(body());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 mode_t ModeOf(const fs::path &path) {
   struct stat info {};

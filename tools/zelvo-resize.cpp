@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "ZelvoResizer.h"
@@ -98,6 +100,25 @@ bool ParsePercent(const char *text, int32_t *percent) {
   return true;
 }
 
+// A regular file (or none) is left exactly as it was; a FIFO or a device
+// is written in place, so a failed write may have put part of the image
+// into it.
+const char *WhatAFailedWriteLeft(const char *destination) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::u8path(destination), error);
+  switch (status.type()) {
+    case std::filesystem::file_type::fifo:
+    case std::filesystem::file_type::block:
+    case std::filesystem::file_type::character:
+    case std::filesystem::file_type::socket:
+    case std::filesystem::file_type::unknown:
+      return "it is not a regular file and may have taken part of the image";
+    default:
+      return "left as it was";
+  }
+}
+
 #if defined(_WIN32)
 std::wstring ToPathChars(const std::u16string &text) {
   return std::wstring(text.begin(), text.end());
@@ -153,8 +174,8 @@ int Run(int argc, char **argv) {
                    source, static_cast<long>(percent));
       break;
     case ZELVO_STATUS_DESTINATION_NOT_WRITTEN:
-      std::fprintf(stderr, "zelvo-resize: %s: cannot write the resized image; left as it was\n",
-                   destination);
+      std::fprintf(stderr, "zelvo-resize: %s: cannot write the resized image; %s\n", destination,
+                   WhatAFailedWriteLeft(destination));
       break;
     default:
       std::fprintf(stderr, "zelvo-resize: %s: failed with status %ld\n", source,
