@@ -19,7 +19,15 @@
  *   The file must actually hold every row it claims: |biHeight| rows of
  *   3 * biWidth bytes at the row stride from bfOffBits (the filler after the
  *   last row may be missing). This is checked before anything is allocated,
- *   so a small file cannot make the library reserve a huge image.
+ *   so a small file cannot make the library reserve a huge image. A pipe or
+ *   FIFO (or /dev/stdin) is read forward through its one open; a stream that
+ *   ends early is refused when its rows run out.
+ *
+ * How the source is read
+ *   Never mapped: each source row the stretch samples is read once, in file
+ *   order, so one call holds the destination's pixels and a bounded working
+ *   set, and a source cut short or failing while it is read gives status 3,
+ *   never a signal.
  *
  * The new size
  *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
@@ -40,9 +48,11 @@
  *   optional fields 0), then bottom-up rows, each padded with zero bytes to a
  *   multiple of 4. The new file is made in the destination's folder (without
  *   a name where the system allows, so a killed process leaves nothing) and
- *   renamed over the destination only when every byte is written, so a
- *   failed call never leaves a half-written file or loses the old one. Not a
- *   guarantee against power loss: nothing is flushed to disk, as with cp.
+ *   renamed over the destination only after every write and the close
+ *   succeeded, so a failed call never leaves a half-written file or loses
+ *   the old one. Not a guarantee against power loss: nothing is flushed to
+ *   disk, as with cp. Replacing a file needs write permission on its folder:
+ *   a writable file in a read-only folder gets status 4 and stays as it was.
  *   A replaced file keeps its permission bits, its group (and owner, when
  *   the caller is root), its user.* extended attributes and POSIX ACL; it
  *   cannot keep its owner otherwise, its hard links or other attributes.
@@ -59,15 +69,17 @@
  *
  * Statuses
  *   999  done: the destination holds the resized image.
- *   1    the source cannot be opened for reading (also a null path, or one
- *        that is not valid UTF-16). Destination untouched.
+ *   1    the source cannot be opened for reading (also a folder, a null
+ *        path, or one that is not valid UTF-16). Destination untouched.
  *   2    the source is shorter than the 14-byte file header, or reading it
  *        failed. Destination untouched.
  *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
  *        cut short inside the info header or the pixels, a negative width,
  *        a height of INT32_MIN, a negative scalePercent, a new size too big
- *        for the format's 32-bit size fields, or a file that changed while
- *        it was being read. Destination untouched.
+ *        for the format's 32-bit size fields, a file that changed while it
+ *        was being read, or a read of its pixels that failed or came back
+ *        short (a failing disk, a file cut short by another process).
+ *        Destination untouched.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
  *        a full disk, any failed write, or not enough memory for the images.

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
 
 namespace zelvo_test {
@@ -21,6 +23,16 @@ inline int InChild(const std::function<int()> &body) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Bytes of address space the process holds now. A limit set relative to it
+// works whatever the runtime has already reserved, a sanitizer's shadow
+// memory included.
+inline uint64_t AddressSpaceInUse() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Becomes uid and gid with no supplementary groups, for good; root only.

@@ -67,16 +67,6 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "old.bmp"}));
 }
 
-// Bytes of address space the process holds now. A limit set relative to it
-// works whatever the runtime has already reserved, a sanitizer's shadow
-// memory included.
-uint64_t AddressSpaceInUse() {
-  std::ifstream statm("/proc/self/statm");
-  uint64_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-}
-
 constexpr int kLimitNotEnforced = 100;
 
 TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreCheckedFirst) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "posix_child.h"
+#include "child_process_posix.h"
 #include "test_support.h"
 
 extern char **environ;
