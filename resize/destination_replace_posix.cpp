@@ -162,7 +162,18 @@ bool ReplaceRegularFile(int folder, const std::string &name, const struct stat *
     // Closing reports late write errors (a network file system's) but would
     // lose a nameless file; closing a duplicate flushes just the same.
     ok = ok && UniqueFd(fcntl(file.get(), F_DUPFD_CLOEXEC, 0)).CloseChecked();
-    ok = ok && LinkNameless(file.get(), folder, name, &temporary);
+    // Where nothing had the name, linking the file in under it is the
+    // whole replace: linkat never takes a name that exists, and one change
+    // of the folder instead of two keeps concurrent calls writing into the
+    // same folder from waiting on each other. A name that appeared
+    // meanwhile is replaced the usual way.
+    if (ok && existing == nullptr &&
+        linkat(AT_FDCWD, DescriptorPath(file.get()).c_str(), folder, name.c_str(),
+               AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+    ok = ok && (existing != nullptr || errno == EEXIST) &&
+         LinkNameless(file.get(), folder, name, &temporary);
   } else {
     ok = file.CloseChecked() && ok;
   }
