@@ -77,7 +77,7 @@ struct BatchState {
   bool showProgress = false;
   WorkQueue queue;
   ErrorOutput output;
-  std::atomic<uint64_t> named{0};  // names taken from the command line and lists
+  std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
   std::atomic<bool> allNamed{false};
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> skipped{0};
@@ -131,8 +131,11 @@ void Work(BatchState &state) {
 
 // Takes one name from the command line or a list: a duplicate output name
 // fails here, anything else goes to the workers. False to stop reading.
-bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std::string &&source) {
-  state.named.fetch_add(1);
+bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std::string &&source,
+           bool fromList) {
+  if (fromList) {
+    state.named.fetch_add(1);  // the command line's are counted from the start
+  }
   const std::string name = FileNamePart(source);
   if (name.empty() || name == "." || name == "..") {
     Fail(state, FileLine(source, "names no file to write in " + state.options->outputFolder));
@@ -188,6 +191,8 @@ int RunBatch(const BatchOptions &options) {
   }
   state.queue.capacity = 4 * static_cast<size_t>(workers);
   state.start = std::chrono::steady_clock::now();
+  state.named.store(options.sources.size());
+  state.allNamed.store(options.lists.empty());
 
   CatchInterrupts();
   // Only this thread takes the signals, so they cut short its read of a list.
@@ -209,7 +214,7 @@ int RunBatch(const BatchOptions &options) {
     if (!reading || Interrupted()) {
       break;
     }
-    reading = Offer(state, outputNames, std::string(source));
+    reading = Offer(state, outputNames, std::string(source), false);
   }
   const char separator = options.nulSeparated ? '\0' : '\n';
   for (NameListFile &list : lists) {
@@ -219,7 +224,9 @@ int RunBatch(const BatchOptions &options) {
     std::string why;
     const bool read = list.ReadNames(
         separator,
-        [&](std::string &&name) { return reading = Offer(state, outputNames, std::move(name)); },
+        [&](std::string &&name) {
+          return reading = Offer(state, outputNames, std::move(name), true);
+        },
         &why);
     if (!read) {
       listFailed = true;

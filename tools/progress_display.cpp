@@ -27,7 +27,7 @@ std::string ProgressText(const ProgressFigures &figures) {
   if (figures.failed > 0) {
     text += ", " + std::to_string(figures.failed) + " failed";
   }
-  if (figures.seconds > 0) {
+  if (figures.bytes > 0 && figures.seconds > 0) {
     char rate[32];
     std::snprintf(rate, sizeof rate, ", %.1f MB/s",
                   static_cast<double>(figures.bytes) / 1e6 / figures.seconds);
