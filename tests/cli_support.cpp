@@ -121,6 +121,12 @@ ToolRun RunTool(const Arguments &arguments, const TempFolder &folder, const fs::
   const fs::path err = folder / "stderr.txt";
   const int code = Run(arguments, out, err, input);
   ToolRun run{code, Text(out), Text(err)};
+#if defined(_WIN32)
+  // Standard error is in text mode there: lines end in CR LF.
+  for (size_t at = run.err.find("\r\n"); at != std::string::npos; at = run.err.find("\r\n", at)) {
+    run.err.erase(at, 1);
+  }
+#endif
   fs::remove(out);
   fs::remove(err);
   return run;

@@ -19,7 +19,8 @@ struct ToolRun {
 using Arguments = std::vector<std::string>;
 
 // Runs the tool with standard output and error in files of the folder
-// (removed again) and standard input from input when it is given.
+// (removed again) and standard input from input when it is given. Lines
+// of standard error end in "\n" on every system.
 ToolRun RunTool(const Arguments &arguments, const TempFolder &folder, const fs::path &input = {});
 
 // The emulator (if any), the tool and the arguments: a whole argv.
