@@ -1,5 +1,5 @@
-# Installation: the header, the library, the tool, a CMake package that
-# gives ZelvoResizer::ZelvoResizer, and a pkg-config file.
+# Installation: the header, the library, the tool and its manual page, a
+# CMake package that gives ZelvoResizer::ZelvoResizer, and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(ZELVO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZelvoResizer"
@@ -15,6 +15,8 @@ install(FILES "${PROJECT_SOURCE_DIR}/include/ZelvoResizer.h"
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(TARGET zelvo-resize)
   install(TARGETS zelvo-resize RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/zelvo-resize.1"
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
 install(EXPORT ZelvoResizerTargets

@@ -1,135 +1,13 @@
 // The command-line tool, run as a user runs it.
 #include <gtest/gtest.h>
 
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sys/wait.h>
-#endif
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "test_support.h"
+#include "cli_support.h"
 
 namespace zelvo_test {
 namespace {
-
-struct ToolRun {
-  int exitCode;
-  std::string out;
-  std::string err;
-};
-
-using Arguments = std::vector<std::string>;
-
-std::string Text(const fs::path &path) {
-  const auto bytes = ReadBytes(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-#if defined(_WIN32)
-// One argument as the C runtime's command-line parser reads it back:
-// backslashes are literal unless they come before a quote.
-std::wstring QuoteArgument(const std::wstring &text) {
-  std::wstring quoted = L"\"";
-  size_t backslashes = 0;
-  for (const wchar_t c : text) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(2 * backslashes, L'\\');
-  return quoted + L"\"";
-}
-
-HANDLE InheritableOutput(const fs::path &path) {
-  SECURITY_ATTRIBUTES inherit{};
-  inherit.nLength = sizeof inherit;
-  inherit.bInheritHandle = TRUE;
-  return CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
-                     FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-// Runs the tool directly, no shell between, and returns its exit code.
-int Run(const Arguments &arguments, const fs::path &out, const fs::path &err) {
-  const fs::path tool = fs::u8path(ZELVO_CLI_PATH);
-  std::wstring command = QuoteArgument(tool.wstring());
-  for (const auto &argument : arguments) {
-    command += L" " + QuoteArgument(fs::u8path(argument).wstring());
-  }
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = InheritableOutput(out);
-  startup.hStdError = InheritableOutput(err);
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessW(tool.c_str(), &command[0], nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &startup, &process);
-  CloseHandle(startup.hStdOutput);
-  CloseHandle(startup.hStdError);
-  if (!started) {
-    ADD_FAILURE() << "cannot start " << tool << ": error " << GetLastError();
-    return -1;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return static_cast<int>(code);
-}
-#else
-std::string Quote(const std::string &text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-// Runs the tool through the shell (under the build's emulator when it is
-// cross-compiled) and returns its exit code.
-int Run(const Arguments &arguments, const fs::path &out, const fs::path &err) {
-  std::string command;
-  for (const std::string &part : std::vector<std::string>{ZELVO_CLI_LAUNCHER}) {
-    command += Quote(part) + " ";
-  }
-  command += Quote(ZELVO_CLI_PATH);
-  for (const auto &argument : arguments) {
-    command += " " + Quote(argument);
-  }
-  command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-#endif
-
-ToolRun RunTool(const Arguments &arguments, const TempFolder &folder) {
-  const fs::path out = folder / "stdout.txt";
-  const fs::path err = folder / "stderr.txt";
-  const int code = Run(arguments, out, err);
-  ToolRun run{code, Text(out), Text(err)};
-  fs::remove(out);
-  fs::remove(err);
-  return run;
-}
-
-// A file-system path as the tool takes it on its command line.
-std::string Arg(const fs::path &path) {
-  return path.u8string();
-}
 
 TEST(CommandLine, ResizesTheSample) {
   TempFolder folder;
@@ -212,7 +90,11 @@ TEST(CommandLine, BadArgumentsPrintTheUsage) {
       {sample, out, "-"},
       {sample, out, "0x10"},
       {sample, out, "1e3"},
-      {sample, out, "50%"},
+      {sample, out, "50%%"},
+      {sample, out, "%"},
+      {sample, out, "%50"},
+      {sample, out, "-%"},
+      {sample, out, "50 %"},
       {sample, out, "99999999999999999999"},
       {"--", sample, out},
       {"--", sample, out, "50", "extra"},
@@ -225,6 +107,60 @@ TEST(CommandLine, BadArgumentsPrintTheUsage) {
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
+
+TEST(CommandLine, PercentMayEndInAPercentSign) {
+  TempFolder folder;
+  const std::string sample = ZELVO_SAMPLE_PATH;
+  ASSERT_EQ(RunTool({sample, Arg(folder / "plain.bmp"), "50"}, folder).exitCode, 0);
+  const ToolRun run = RunTool({sample, Arg(folder / "sign.bmp"), "50%"}, folder);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadBytes(folder / "sign.bmp"), ReadBytes(folder / "plain.bmp"));
+  // A negative number is still a PERCENT, not an option of the batch form.
+  const ToolRun zero = RunTool({sample, Arg(folder / "zero.bmp"), "-0"}, folder);
+  EXPECT_EQ(zero.exitCode, 0) << zero.err;
+  EXPECT_EQ(ReadBytes(folder / "zero.bmp").size(), 54u);
+}
+
+#if defined(_WIN32)
+TEST(CommandLine, DashForAStandardStreamIsRefusedOnWindows) {
+  TempFolder folder;
+  const std::string sample = ZELVO_SAMPLE_PATH;
+  const Arguments cases[] = {{"-", Arg(folder / "out.bmp"), "50"}, {sample, "-", "50"}};
+  for (const Arguments &arguments : cases) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const ToolRun run = RunTool(arguments, folder, fs::u8path(sample));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("not supported on Windows"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+  EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+}
+#else
+TEST(CommandLine, DashIsStandardInputOrOutputRedirectedToFiles) {
+  TempFolder folder;
+  const std::string sample = ZELVO_SAMPLE_PATH;
+  ASSERT_EQ(RunTool({sample, Arg(folder / "expected.bmp"), "50"}, folder).exitCode, 0);
+  const auto expected = ReadBytes(folder / "expected.bmp");
+  const ToolRun in = RunTool({"-", Arg(folder / "from-stdin.bmp"), "50"}, folder, sample);
+  EXPECT_EQ(in.exitCode, 0) << in.err;
+  EXPECT_EQ(ReadBytes(folder / "from-stdin.bmp"), expected);
+  const ToolRun out = RunTool({sample, "-", "50"}, folder);
+  EXPECT_EQ(out.exitCode, 0) << out.err;
+  EXPECT_EQ(out.out, std::string(expected.begin(), expected.end()));
+  const ToolRun both = RunTool({"--", "-", "-", "50"}, folder, sample);
+  EXPECT_EQ(both.exitCode, 0) << both.err;
+  EXPECT_EQ(both.out, std::string(expected.begin(), expected.end()));
+}
+
+TEST(CommandLine, DashFailuresNameTheStream) {
+  TempFolder folder;
+  WriteBytes(folder / "short.bmp", {'B', 'M'});
+  const ToolRun run = RunTool({"-", Arg(folder / "out.bmp"), "50"}, folder, folder / "short.bmp");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zelvo-resize: standard input: too short to be a BMP file\n");
+  EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+}
+#endif
 
 TEST(CommandLine, HelpAndVersion) {
   TempFolder folder;

@@ -1,0 +1,246 @@
+// The tool where POSIX facilities are needed to watch it: pipes, a
+// pseudo-terminal, signals.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli_support.h"
+
+extern char **environ;
+
+namespace zelvo_test {
+namespace {
+
+// Starts the tool with the given descriptors (opened close-on-exec, so the
+// tool holds no other end of a test's pipe) as its standard streams.
+pid_t Spawn(const Arguments &arguments, int in, int out, int err) {
+  const std::vector<std::string> command = ToolCommandLine(arguments);
+  std::vector<char *> argv;
+  for (const auto &part : command) {
+    argv.push_back(const_cast<char *>(part.c_str()));
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in, 0);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(failed, 0) << "cannot start " << argv[0];
+  return failed == 0 ? pid : -1;
+}
+
+int ExitCode(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Everything that arrives on fd until every writer has closed it (on a
+// pseudo-terminal's master, until the read fails once the slave is gone).
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count > 0) {
+      text.append(buffer, static_cast<size_t>(count));
+    } else if (count == 0 || errno != EINTR) {
+      return text;
+    }
+  }
+}
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() { Close(); }
+  void Close() {
+    if (fd >= 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+};
+
+// A batch of count sources in folder/in and an empty folder/out.
+std::vector<fs::path> MakeBatch(const TempFolder &folder, int count, int32_t side) {
+  fs::create_directory(folder / "in");
+  fs::create_directory(folder / "out");
+  std::vector<fs::path> sources;
+  for (int i = 0; i < count; ++i) {
+    sources.push_back(folder / "in" / ("s" + std::to_string(i) + ".bmp"));
+    WriteBytes(sources.back(), EncodeBmp(PatternPixels(side, side, static_cast<uint32_t>(i))));
+  }
+  return sources;
+}
+
+// Runs a successful three-file batch with standard error on a new
+// pseudo-terminal and returns what the terminal showed.
+std::string BatchOnTerminal(const TempFolder &folder, const Arguments &extra) {
+  const auto sources = MakeBatch(folder, 3, 12);
+  Arguments arguments = {"-p", "50", "-o", Arg(folder / "out"), "--overwrite"};
+  arguments.insert(arguments.end(), extra.begin(), extra.end());
+  for (const auto &source : sources) {
+    arguments.push_back(Arg(source));
+  }
+  Descriptor master;
+  master.fd = posix_openpt(O_RDWR | O_NOCTTY);
+  EXPECT_GE(master.fd, 0);
+  fcntl(master.fd, F_SETFD, FD_CLOEXEC);
+  EXPECT_EQ(grantpt(master.fd), 0);
+  EXPECT_EQ(unlockpt(master.fd), 0);
+  Descriptor slave;
+  slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_GE(slave.fd, 0);
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = Spawn(arguments, nothing.fd, nothing.fd, slave.fd);
+  slave.Close();
+  const std::string shown = ReadAll(master.fd);
+  EXPECT_EQ(ExitCode(pid), 0) << shown;
+  return shown;
+}
+
+TEST(BatchOnPosix, ProgressAndSummaryOnATerminal) {
+  TempFolder folder;
+  const std::string shown = BatchOnTerminal(folder, {});
+  // The line is drawn at once and redrawn with a carriage return; the
+  // summary follows (the terminal turns "\n" into "\r\n").
+  EXPECT_NE(shown.find(" of 3 files"), std::string::npos) << shown;
+  EXPECT_NE(shown.find('\r'), std::string::npos);
+  const std::string summary = "zelvo-resize: 3 done, 0 skipped, 0 failed\r\n";
+  ASSERT_GE(shown.size(), summary.size());
+  EXPECT_EQ(shown.substr(shown.size() - summary.size()), summary) << shown;
+}
+
+TEST(BatchOnPosix, QuietKeepsOnlyTheSummaryOnATerminal) {
+  TempFolder folder;
+  EXPECT_EQ(BatchOnTerminal(folder, {"-q"}), "zelvo-resize: 3 done, 0 skipped, 0 failed\r\n");
+}
+
+TEST(BatchOnPosix, NoProgressIntoAPipe) {
+  TempFolder folder;
+  const auto sources = MakeBatch(folder, 3, 12);
+  Arguments arguments = {"-p", "50", "-o", Arg(folder / "out")};
+  for (const auto &source : sources) {
+    arguments.push_back(Arg(source));
+  }
+  int pipeEnds[2];
+  ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC), 0);
+  Descriptor readEnd{pipeEnds[0]};
+  Descriptor writeEnd{pipeEnds[1]};
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = Spawn(arguments, nothing.fd, nothing.fd, writeEnd.fd);
+  writeEnd.Close();
+  EXPECT_EQ(ReadAll(readEnd.fd), "");
+  EXPECT_EQ(ExitCode(pid), 0);
+  EXPECT_EQ(fs::file_size(folder / "out" / "s2.bmp"), 54u + 6 * 20u);
+}
+
+// A list that is still being written when Ctrl-C comes: the reader of
+// names is waiting on it, the workers may be busy; either way the run
+// stops, finishes what it started and says so.
+TEST(BatchOnPosix, InterruptStopsCleanlyWithStatus130) {
+  TempFolder folder;
+  const int kSources = 60;
+  const auto sources = MakeBatch(folder, kSources, 120);
+  const fs::path list = folder / "list";
+  ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+  const fs::path errors = folder / "stderr.txt";
+  Descriptor err;
+  err.fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = Spawn({"-p", "50", "-o", Arg(folder / "out"), "-j", "2", "-f", list.string()},
+                          nothing.fd, nothing.fd, err.fd);
+  ASSERT_GT(pid, 0);
+  // Opening the FIFO for writing waits for the tool to open it for reading.
+  Descriptor writer;
+  writer.fd = open(list.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer.fd, 0);
+  std::string names;
+  for (const auto &source : sources) {
+    names += source.string() + "\n";
+  }
+  ASSERT_EQ(write(writer.fd, names.data(), names.size()), static_cast<ssize_t>(names.size()));
+  // Wait (without a time limit of its own) for the first output to appear.
+  while (!fs::exists(folder / "out" / "s0.bmp") && waitpid(pid, nullptr, WNOHANG) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  EXPECT_EQ(ExitCode(pid), 130);
+  writer.Close();
+
+  std::set<std::string> sourceNames;
+  for (const auto &source : sources) {
+    sourceNames.insert(source.filename().string());
+  }
+  for (const auto &entry : fs::directory_iterator(folder / "out")) {
+    const std::string name = entry.path().filename().string();
+    ASSERT_EQ(sourceNames.count(name), 1u) << "stray file " << name;
+    // Every output present is whole: what the library writes for it.
+    EXPECT_EQ(ReadBytes(entry.path()), [&] {
+      const fs::path expected = folder / "expected.bmp";
+      EXPECT_EQ(Resize(folder / "in" / name, expected, 50), ZELVO_STATUS_DONE);
+      return ReadBytes(expected);
+    }()) << name;
+  }
+  const std::string said = Text(errors);
+  EXPECT_EQ(said.rfind("zelvo-resize: interrupted; ", 0), 0u) << said;
+  EXPECT_NE(said.find(" 0 failed\n"), std::string::npos) << said;
+}
+
+// Reading a pipe and writing one take the library's stream support.
+TEST(CommandLineOnPosix, DashReadsAndWritesPipes) {
+  TempFolder folder;
+  const std::string sample = ZELVO_SAMPLE_PATH;
+  ASSERT_EQ(Resize(fs::u8path(sample), folder / "expected.bmp", 25), ZELVO_STATUS_DONE);
+  int in[2];
+  int out[2];
+  ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+  Descriptor inRead{in[0]}, inWrite{in[1]}, outRead{out[0]}, outWrite{out[1]};
+  Descriptor err;
+  err.fd = open((folder / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = Spawn({"-", "-", "25%"}, inRead.fd, outWrite.fd, err.fd);
+  inRead.Close();
+  outWrite.Close();
+  // Feed and drain at once, so neither pipe's buffer can stall the tool.
+  const auto input = ReadBytes(fs::u8path(sample));
+  std::thread feeder([&] {
+    size_t sent = 0;
+    while (sent < input.size()) {
+      const ssize_t count = write(inWrite.fd, input.data() + sent, input.size() - sent);
+      if (count <= 0) {
+        break;
+      }
+      sent += static_cast<size_t>(count);
+    }
+    inWrite.Close();
+  });
+  const std::string written = ReadAll(outRead.fd);
+  feeder.join();
+  EXPECT_EQ(ExitCode(pid), 0) << Text(folder / "stderr.txt");
+  const auto expected = ReadBytes(folder / "expected.bmp");
+  EXPECT_EQ(written, std::string(expected.begin(), expected.end()));
+}
+
+}  // namespace
+}  // namespace zelvo_test

@@ -1,0 +1,259 @@
+#include "batch_runner.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+#include <vector>
+
+#include "ZelvoResizer.h"
+#include "name_list.h"
+#include "progress_display.h"
+#include "tool_messages.h"
+#include "tool_platform.h"
+
+namespace zelvo_tool {
+
+namespace {
+
+struct WorkItem {
+  std::string source;
+  std::string destination;
+};
+
+// Names waiting for a worker. Bounded, so reading a long list never runs
+// far ahead of the resizing.
+struct WorkQueue {
+  std::mutex mutex;
+  std::condition_variable notEmpty;
+  std::condition_variable notFull;
+  std::deque<WorkItem> items;
+  size_t capacity = 0;
+  bool closed = false;
+};
+
+// False when the queue was closed (every worker stopped) instead.
+bool Push(WorkQueue &queue, WorkItem &&item) {
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  queue.notFull.wait(lock, [&] { return queue.closed || queue.items.size() < queue.capacity; });
+  if (queue.closed) {
+    return false;
+  }
+  queue.items.push_back(std::move(item));
+  lock.unlock();
+  queue.notEmpty.notify_one();
+  return true;
+}
+
+// False once the queue is closed and empty.
+bool Pop(WorkQueue &queue, WorkItem *item) {
+  std::unique_lock<std::mutex> lock(queue.mutex);
+  queue.notEmpty.wait(lock, [&] { return queue.closed || !queue.items.empty(); });
+  if (queue.items.empty()) {
+    return false;
+  }
+  *item = std::move(queue.items.front());
+  queue.items.pop_front();
+  lock.unlock();
+  queue.notFull.notify_one();
+  return true;
+}
+
+void Close(WorkQueue &queue) {
+  {
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    queue.closed = true;
+  }
+  queue.notEmpty.notify_all();
+  queue.notFull.notify_all();
+}
+
+struct BatchState {
+  const BatchOptions *options = nullptr;
+  bool showProgress = false;
+  WorkQueue queue;
+  ErrorOutput output;
+  std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
+  std::atomic<bool> allNamed{false};
+  std::atomic<uint64_t> done{0};
+  std::atomic<uint64_t> skipped{0};
+  std::atomic<uint64_t> failed{0};
+  std::atomic<uint64_t> bytesDone{0};
+  std::chrono::steady_clock::time_point start;
+};
+
+void Fail(BatchState &state, const std::string &line) {
+  state.failed.fetch_add(1);
+  state.output.PrintLine(line);
+}
+
+void ResizeOne(BatchState &state, const WorkItem &item) {
+  // Checked right before the resize: another process that creates the
+  // output between this check and the library's rename loses its file.
+  if (!state.options->overwrite && PathExists(item.destination)) {
+    state.skipped.fetch_add(1);
+    return;
+  }
+  PathString source;
+  PathString destination;
+  if (!ToPathString(item.source, &source) || !ToPathString(item.destination, &destination)) {
+    Fail(state, FileLine(item.source, "the name is not valid UTF-8"));
+    return;
+  }
+  const int32_t status = BitmapResize(source.c_str(), destination.c_str(), state.options->percent);
+  if (status != ZELVO_STATUS_DONE) {
+    Fail(state, FailureLine(item.source, item.destination, state.options->percent, status,
+                            item.destination));
+    return;
+  }
+  if (state.showProgress) {
+    state.bytesDone.fetch_add(FileSize(item.source));  // only the rate needs it
+  }
+  state.done.fetch_add(1);
+}
+
+void Work(BatchState &state) {
+  WorkItem item;
+  for (;;) {
+    if (Interrupted()) {
+      Close(state.queue);  // wakes the reader of names if it waits for room
+      return;
+    }
+    if (!Pop(state.queue, &item)) {
+      return;
+    }
+    ResizeOne(state, item);
+  }
+}
+
+// Takes one name from the command line or a list: a duplicate output name
+// fails here, anything else goes to the workers. False to stop reading.
+bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std::string &&source,
+           bool fromList) {
+  if (fromList) {
+    state.named.fetch_add(1);  // the command line's are counted from the start
+  }
+  const std::string name = FileNamePart(source);
+  if (name.empty() || name == "." || name == "..") {
+    Fail(state, FileLine(source, "names no file to write in " + state.options->outputFolder));
+    return true;
+  }
+  if (!outputNames.insert(CollisionKey(name)).second) {
+    Fail(state, FileLine(source, "another source in this run has the same name"));
+    return true;
+  }
+  WorkItem item;
+  item.destination = JoinPath(state.options->outputFolder, name);
+  item.source = std::move(source);
+  return Push(state.queue, std::move(item)) && !Interrupted();
+}
+
+ProgressFigures Figures(BatchState &state) {
+  ProgressFigures figures{};
+  figures.failed = state.failed.load();
+  figures.finished = state.done.load() + state.skipped.load() + figures.failed;
+  figures.totalKnown = state.allNamed.load();
+  figures.total = state.named.load();
+  figures.bytes = state.bytesDone.load();
+  figures.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - state.start).count();
+  return figures;
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions &options) {
+  if (!IsFolder(options.outputFolder)) {
+    return ArgumentError(options.outputFolder + (PathExists(options.outputFolder)
+                                                     ? ": not a folder"
+                                                     : ": no such folder"));
+  }
+  // Every list is opened before any file is resized, so a wrong name there
+  // is a bad argument, not a half-done run.
+  std::vector<NameListFile> lists(options.lists.size());
+  for (size_t i = 0; i < options.lists.size(); ++i) {
+    std::string why;
+    if (!lists[i].Open(options.lists[i], &why)) {
+      return ArgumentError(options.lists[i] + ": " + why);
+    }
+  }
+
+  BatchState state;
+  state.options = &options;
+  const bool terminal = StandardErrorIsTerminal();
+  state.showProgress = terminal && !options.quiet;
+  unsigned workers = options.jobs != 0 ? options.jobs : UsableCpuCount();
+  if (options.lists.empty() && options.sources.size() < workers) {
+    workers = static_cast<unsigned>(options.sources.size());
+  }
+  state.queue.capacity = 4 * static_cast<size_t>(workers);
+  state.start = std::chrono::steady_clock::now();
+  state.named.store(options.sources.size());
+  state.allNamed.store(options.lists.empty());
+
+  CatchInterrupts();
+  // Only this thread takes the signals, so they cut short its read of a list.
+  BlockInterrupts();
+  std::vector<std::thread> threads;
+  for (unsigned i = 0; i < workers; ++i) {
+    threads.emplace_back([&state] { Work(state); });
+  }
+  ProgressThread progress;
+  if (state.showProgress) {
+    progress.Start(&state.output, [&state] { return Figures(state); });
+  }
+  UnblockInterrupts();
+
+  std::unordered_set<std::string> outputNames;
+  bool reading = true;
+  bool listFailed = false;
+  for (const std::string &source : options.sources) {
+    if (!reading || Interrupted()) {
+      break;
+    }
+    reading = Offer(state, outputNames, std::string(source), false);
+  }
+  const char separator = options.nulSeparated ? '\0' : '\n';
+  for (NameListFile &list : lists) {
+    if (!reading || Interrupted()) {
+      break;
+    }
+    std::string why;
+    const bool read = list.ReadNames(
+        separator,
+        [&](std::string &&name) {
+          return reading = Offer(state, outputNames, std::move(name), true);
+        },
+        &why);
+    if (!read) {
+      listFailed = true;
+      state.output.PrintLine(FileLine(list.label(), "cannot read the list: " + why));
+    }
+  }
+  state.allNamed.store(true);
+  Close(state.queue);
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  progress.Stop();
+
+  const bool interrupted = Interrupted();
+  const uint64_t skipped = state.skipped.load();
+  const uint64_t failed = state.failed.load();
+  if (interrupted || skipped > 0 || failed > 0 || terminal) {
+    std::fprintf(stderr, "zelvo-resize: %s%llu done, %llu skipped, %llu failed\n",
+                 interrupted ? "interrupted; " : "",
+                 static_cast<unsigned long long>(state.done.load()),
+                 static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(failed));
+  }
+  if (interrupted) {
+    return 130;
+  }
+  return failed > 0 || listFailed ? 1 : 0;
+}
+
+}  // namespace zelvo_tool

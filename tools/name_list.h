@@ -1,0 +1,48 @@
+// Lists of source names for --files-from, read a block at a time so a list
+// of any length costs the memory of one block and the name being read.
+#ifndef ZELVO_TOOLS_NAME_LIST_H
+#define ZELVO_TOOLS_NAME_LIST_H
+
+#include <functional>
+#include <string>
+
+namespace zelvo_tool {
+
+// An open list; closed when it goes (standard input is left open).
+class NameListFile {
+ public:
+  NameListFile() = default;
+  ~NameListFile();
+  NameListFile(NameListFile &&other) noexcept;
+  NameListFile &operator=(NameListFile &&other) = delete;
+  NameListFile(const NameListFile &) = delete;
+  NameListFile &operator=(const NameListFile &) = delete;
+
+  // Opens path, or standard input for "-"; false with the reason in why.
+  bool Open(const std::string &path, std::string *why);
+  const std::string &label() const { return label_; }
+
+  // Calls onName for each non-empty name, in order, as soon as its
+  // separator (or the end of the list) is read. Stops when onName returns
+  // false or an interrupt arrives. False with the reason in why when the
+  // list cannot be read.
+  bool ReadNames(char separator, const std::function<bool(std::string &&)> &onName,
+                 std::string *why);
+
+ private:
+  // Up to size bytes into buffer: the count, 0 at the end, -1 on an error
+  // (with why set) or an interrupt (with why empty).
+  long ReadBlock(char *buffer, unsigned size, std::string *why);
+
+  std::string label_;
+  bool standardInput_ = false;
+#if defined(_WIN32)
+  void *file_ = nullptr;  // FILE *
+#else
+  int fd_ = -1;
+#endif
+};
+
+}  // namespace zelvo_tool
+
+#endif

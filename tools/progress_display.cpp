@@ -1,0 +1,105 @@
+#include "progress_display.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace zelvo_tool {
+
+namespace {
+
+std::string Duration(double seconds) {
+  const unsigned long total = static_cast<unsigned long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lu:%02lu:%02lu", total / 3600, total / 60 % 60, total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lu:%02lu", total / 60, total % 60);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ProgressText(const ProgressFigures &figures) {
+  std::string text = std::to_string(figures.finished) + " of " +
+                     (figures.totalKnown ? std::to_string(figures.total) : std::string("?")) +
+                     " files";
+  if (figures.failed > 0) {
+    text += ", " + std::to_string(figures.failed) + " failed";
+  }
+  if (figures.bytes > 0 && figures.seconds > 0) {
+    char rate[32];
+    std::snprintf(rate, sizeof rate, ", %.1f MB/s",
+                  static_cast<double>(figures.bytes) / 1e6 / figures.seconds);
+    text += rate;
+  }
+  if (figures.totalKnown && figures.finished > 0 && figures.finished < figures.total) {
+    const double perFile = figures.seconds / static_cast<double>(figures.finished);
+    text +=
+        ", " + Duration(perFile * static_cast<double>(figures.total - figures.finished)) + " left";
+  }
+  return text;
+}
+
+// Back to the line's start, blanks over what was shown, back again: works
+// on any terminal, escape sequences or not.
+void ErrorOutput::WipeLocked(std::string *out) {
+  if (!shown_.empty()) {
+    *out += "\r" + std::string(shown_.size(), ' ') + "\r";
+    shown_.clear();
+  }
+}
+
+void ErrorOutput::PrintLine(const std::string &line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  WipeLocked(&out);
+  out += line;
+  std::fputs(out.c_str(), stderr);
+}
+
+void ErrorOutput::DrawProgress(const std::string &text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (text == shown_) {
+    return;
+  }
+  std::string out = "\r" + text;
+  if (text.size() < shown_.size()) {
+    const size_t extra = shown_.size() - text.size();
+    out += std::string(extra, ' ') + std::string(extra, '\b');
+  }
+  shown_ = text;
+  std::fputs(out.c_str(), stderr);
+}
+
+void ErrorOutput::ClearProgress() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  WipeLocked(&out);
+  std::fputs(out.c_str(), stderr);
+}
+
+void ProgressThread::Start(ErrorOutput *output, std::function<ProgressFigures()> figures) {
+  thread_ = std::thread([this, output, figures] {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!stopping_) {
+      output->DrawProgress("zelvo-resize: " + ProgressText(figures()));
+      stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+    }
+    output->ClearProgress();
+  });
+}
+
+void ProgressThread::Stop() {
+  if (!thread_.joinable()) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  stop_.notify_one();
+  thread_.join();
+}
+
+}  // namespace zelvo_tool
