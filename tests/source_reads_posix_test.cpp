@@ -178,15 +178,16 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
     // Started before the limit: a thread's stack is address space too.
     std::thread writer = FeedAndClose(ends[1], claim);
     rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    // _exit, not return: the writer may still be waiting for a reader.
     if (setrlimit(RLIMIT_AS, &rl) != 0) {
-      return 100;
+      _exit(100);
     }
     // Emulators may accept the limit without applying it.
     void *probe = mmap(nullptr, static_cast<size_t>(2 * headroom), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (probe != MAP_FAILED) {
       munmap(probe, static_cast<size_t>(2 * headroom));
-      return 101;
+      _exit(101);
     }
     const int32_t status = Resize("/dev/fd/" + std::to_string(ends[0]), folder / "out.bmp", 1);
     writer.join();
