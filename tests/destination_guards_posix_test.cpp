@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "child_process_posix.h"
+#include "fault_child_posix.h"
 #include "test_support.h"
 
 namespace zelvo_test {
@@ -381,6 +382,25 @@ TEST_F(DestinationGuardsTest, FailuresWhileResolvingReturnFourAndChangeNothing) 
   EXPECT_EQ(NamesIn(closed), std::vector<std::string>{"old.bmp"});
   EXPECT_EQ(folder_.Names(), names);
 }
+
+#if defined(ZELVO_FILE_FAULTS_LIBRARY)
+TEST_F(DestinationGuardsTest, AFailedLstatOfALinkReturnsFour) {
+  // Taken for "not a link", the failure would replace the link itself.
+  WriteBytes(folder_ / "target.bmp", kOld);
+  fs::create_symlink("target.bmp", folder_ / "out.bmp");
+  const std::vector<std::string> names = folder_.Names();
+  EXPECT_EQ(
+      ResizeWithFaults(folder_ / "in.bmp", folder_ / "out.bmp", {"ZELVO_FAULT_LSTAT=out.bmp"}),
+      ZELVO_STATUS_DESTINATION_NOT_WRITTEN);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "out.bmp"));
+  EXPECT_EQ(ReadBytes(folder_ / "target.bmp"), kOld);
+  EXPECT_EQ(folder_.Names(), names);
+  // Without the fault the same call goes through the link.
+  EXPECT_EQ(ResizeWithFaults(folder_ / "in.bmp", folder_ / "out.bmp", {}), kDone);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "out.bmp"));
+  EXPECT_EQ(ReadBytes(folder_ / "target.bmp"), half_);
+}
+#endif
 
 bool Shell(const std::string &command) {
   return std::system(("{ " + command + "; } >/dev/null 2>&1").c_str()) == 0;

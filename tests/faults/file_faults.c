@@ -1,6 +1,6 @@
-/* Preloaded into a child process that resizes a file, to make the source's
-   reads fail the way a failing disk or another process would make them
-   fail, with nothing in the library itself to arrange it. Set by the
+/* Preloaded into a child process that resizes a file, to make file calls
+   fail the way a failing disk or another process would make them fail,
+   with nothing in the library itself to arrange it. Set by the
    environment:
      ZELVO_FAULT_PATH       the file whose opens and reads are watched
      ZELVO_FAULT_READS      reads of it that succeed before the fault
@@ -8,6 +8,8 @@
                             returns one byte less than asked
      ZELVO_FAULT_REOPEN_WITH a file renamed over ZELVO_FAULT_PATH just
                             before the watched file's second open
+     ZELVO_FAULT_LSTAT      a file name whose lstat (fstatat without
+                            following links) fails with EIO
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -23,6 +25,8 @@
 typedef int (*open_fn)(const char *, int, ...);
 typedef ssize_t (*read_fn)(int, void *, size_t);
 typedef ssize_t (*pread_fn)(int, void *, size_t, off_t);
+/* The stat record stays opaque: fstatat and fstatat64 take different ones. */
+typedef int (*fstatat_fn)(int, const char *, void *, int);
 
 static int watched_fd = -1;
 static int opens = 0;
@@ -98,3 +102,23 @@ ssize_t read(int fd, void *buffer, size_t size) {
   read_fn real = (read_fn)dlsym(RTLD_NEXT, "read");
   return real(fd, buffer, (size_t)let);
 }
+
+/* The last component of path. */
+static const char *last_name(const char *path) {
+  const char *slash = strrchr(path, '/');
+  return slash != NULL ? slash + 1 : path;
+}
+
+#define FSTATAT_WRAPPER(name)                                                     \
+  int name(int folder, const char *path, void *info, int flags) {         \
+    const char *failing = setting("ZELVO_FAULT_LSTAT");                          \
+    if (failing != NULL && (flags & AT_SYMLINK_NOFOLLOW) &&                      \
+        strcmp(last_name(path), failing) == 0) {                                 \
+      errno = EIO;                                                               \
+      return -1;                                                                 \
+    }                                                                            \
+    fstatat_fn real = (fstatat_fn)dlsym(RTLD_NEXT, #name);                       \
+    return real(folder, path, info, flags);                                      \
+  }
+FSTATAT_WRAPPER(fstatat)
+FSTATAT_WRAPPER(fstatat64)
