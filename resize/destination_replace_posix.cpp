@@ -158,6 +158,15 @@ bool ReplaceRegularFile(int folder, const std::string &name, const struct stat *
   bool ok = WriteAll(file.get(), head, headSize, body, bodySize);
   // After the writes: a write by anyone but root clears set-id bits.
   ok = ok && (existing == nullptr || KeepAttributes(oldFile, *existing, file.get()));
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Renaming over a file makes ext4 start writing the new one out while it
+  // holds the folder's lock, which every other rename or new name in that
+  // folder then waits for; started here, outside the lock, that work is
+  // already under way. It does not wait for the disk.
+  if (ok && existing != nullptr) {
+    (void)sync_file_range(file.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
   if (nameless) {
     // Closing reports late write errors (a network file system's) but would
     // lose a nameless file; closing a duplicate flushes just the same.
