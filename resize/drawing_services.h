@@ -27,7 +27,7 @@ enum class DrawStatus {
 // 24-bit pixels, rows at a fixed stride, the top row first or last. A
 // device-independent image holds its pixels in memory; an image loaded from
 // a file holds the open file and its rows are read when a stretch needs
-// them, so only the rows it samples are ever read.
+// them: rows far from any it samples are never read.
 struct Image {
   int32_t width;
   int32_t height;  // always positive; the order of rows is bottomUp
@@ -74,7 +74,8 @@ DrawStatus CreateDeviceIndependentImage(Surface *surface, const BITMAPINFOHEADER
 // at pixel centres, replacing what the destination held (SRCCOPY is the
 // only raster operation). Rectangles must lie inside their images; the
 // source is an image loaded from a file. Each source row sampled is read
-// once, in file order; kUnreadable when a read fails or comes back short.
+// once, in file order, sampled rows close together in one read with the
+// rows between them; kUnreadable when a read fails or comes back short.
 DrawStatus StretchBlockTransfer(Surface *destination, int32_t x, int32_t y, int32_t width,
                                 int32_t height, Surface *source, int32_t sourceX, int32_t sourceY,
                                 int32_t sourceWidth, int32_t sourceHeight,
