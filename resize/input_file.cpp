@@ -7,7 +7,7 @@
 
 namespace zelvo {
 
-ReadStatus InputFile::ReadFromPosition(uint8_t *buffer, size_t size) {
+ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
   while (size > 0) {
     const int64_t got = ReadSome(buffer, size, position_);
     if (got < 0) {
@@ -23,10 +23,6 @@ ReadStatus InputFile::ReadFromPosition(uint8_t *buffer, size_t size) {
   return ReadStatus::kOk;
 }
 
-ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
-  return ReadFromPosition(buffer, size);
-}
-
 ReadStatus InputFile::ReadAt(uint64_t offset, uint8_t *buffer, size_t size) {
   if (size == 0) {
     return ReadStatus::kOk;
@@ -40,14 +36,13 @@ ReadStatus InputFile::ReadAt(uint64_t offset, uint8_t *buffer, size_t size) {
     // What lies before offset goes through buffer and is dropped.
     while (position_ < offset) {
       const uint64_t gap = offset - position_;
-      const ReadStatus skipped =
-          ReadFromPosition(buffer, gap < size ? static_cast<size_t>(gap) : size);
+      const ReadStatus skipped = ReadExact(buffer, gap < size ? static_cast<size_t>(gap) : size);
       if (skipped != ReadStatus::kOk) {
         return skipped;
       }
     }
   }
-  return ReadFromPosition(buffer, size);
+  return ReadExact(buffer, size);
 }
 
 bool InputFile::KnownLength(uint64_t *length) const {

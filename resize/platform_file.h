@@ -56,8 +56,6 @@ class InputFile {
   // from where the last read ended otherwise: the bytes read, 0 at the end
   // of the file, -1 on an error. One implementation per platform.
   int64_t ReadSome(uint8_t *buffer, size_t size, uint64_t offset);
-  // Reads exactly size bytes at position_, moving it on.
-  ReadStatus ReadFromPosition(uint8_t *buffer, size_t size);
 
   intptr_t handle_ = -1;
   bool seekable_ = false;
