@@ -8,7 +8,7 @@
 #include "batch_runner.h"
 #include "single_file.h"
 #include "tool_arguments.h"
-#include "unicode.h"
+#include "../resize/file/unicode.h"
 
 #ifndef ZELVO_RESIZER_VERSION
 #define ZELVO_RESIZER_VERSION "unknown"

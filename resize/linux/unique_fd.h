@@ -1,6 +1,6 @@
 // A file descriptor closed on scope exit unless released.
-#ifndef ZELVO_RESIZE_UNIQUE_FD_POSIX_H
-#define ZELVO_RESIZE_UNIQUE_FD_POSIX_H
+#ifndef ZELVO_RESIZE_LINUX_UNIQUE_FD_H
+#define ZELVO_RESIZE_LINUX_UNIQUE_FD_H
 
 #include <unistd.h>
 

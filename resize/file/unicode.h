@@ -1,8 +1,8 @@
 // UTF-16 to UTF-8, shared by the library's path conversion and the tool's
 // Windows command line. Header-only: the tool links the library's public
 // interface alone.
-#ifndef ZELVO_RESIZE_UNICODE_H
-#define ZELVO_RESIZE_UNICODE_H
+#ifndef ZELVO_RESIZE_FILE_UNICODE_H
+#define ZELVO_RESIZE_FILE_UNICODE_H
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
-#include "bitmap_records.h"
+#include "core/bitmap_records.h"
 
 #include <cstring>
 
-#include "checked_size.h"
-#include "little_endian.h"
+#include "core/checked_size.h"
+#include "core/little_endian.h"
 
 namespace zelvo {
 

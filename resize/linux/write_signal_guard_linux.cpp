@@ -1,7 +1,7 @@
 // Signal blocking around the destination's writes, the way a client
 // library keeps SIGPIPE from its callers: block, write, take what the
 // write raised, unblock.
-#include "write_signal_guard_posix.h"
+#include "linux/write_signal_guard_linux.h"
 
 #include <pthread.h>
 #include <time.h>

@@ -1,4 +1,4 @@
-#include "new_size.h"
+#include "core/new_size.h"
 
 #include <cfloat>
 

@@ -1,7 +1,7 @@
 // Little-endian fields of file records, decoded and encoded a byte at a
 // time: the same bytes on any CPU, and no unaligned or type-punned access.
-#ifndef ZELVO_RESIZE_LITTLE_ENDIAN_H
-#define ZELVO_RESIZE_LITTLE_ENDIAN_H
+#ifndef ZELVO_RESIZE_CORE_LITTLE_ENDIAN_H
+#define ZELVO_RESIZE_CORE_LITTLE_ENDIAN_H
 
 #include <cstdint>
 

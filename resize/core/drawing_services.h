@@ -2,15 +2,15 @@
 // memory drawing surfaces, a 24-bit device-independent image whose pixels
 // the caller reaches through a pointer, and the stretching block transfer.
 // Handles own what they name and release it when they go.
-#ifndef ZELVO_RESIZE_DRAWING_SERVICES_H
-#define ZELVO_RESIZE_DRAWING_SERVICES_H
+#ifndef ZELVO_RESIZE_CORE_DRAWING_SERVICES_H
+#define ZELVO_RESIZE_CORE_DRAWING_SERVICES_H
 
 #include <cstdint>
 #include <memory>
 
-#include "bitmap_records.h"
-#include "native_path.h"
-#include "platform_file.h"
+#include "core/bitmap_records.h"
+#include "file/native_path.h"
+#include "file/input_file.h"
 
 namespace zelvo {
 

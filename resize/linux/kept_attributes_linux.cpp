@@ -1,6 +1,6 @@
 // Owner, extended attributes and mode of a replaced file, moved onto its
 // replacement before it takes the name.
-#include "kept_attributes_posix.h"
+#include "linux/kept_attributes_linux.h"
 
 #include <sys/xattr.h>
 #include <unistd.h>

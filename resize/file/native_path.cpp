@@ -1,9 +1,9 @@
-#include "native_path.h"
+#include "file/native_path.h"
 
 #include <cstdint>
 #include <new>
 
-#include "unicode.h"
+#include "file/unicode.h"
 
 namespace zelvo {
 

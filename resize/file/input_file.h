@@ -6,13 +6,13 @@
 // A source is read, never mapped: a mapping is only as long as the file is
 // now, so a file another process cuts short would kill the caller with a
 // signal, where a read just comes back short.
-#ifndef ZELVO_RESIZE_PLATFORM_FILE_H
-#define ZELVO_RESIZE_PLATFORM_FILE_H
+#ifndef ZELVO_RESIZE_FILE_INPUT_FILE_H
+#define ZELVO_RESIZE_FILE_INPUT_FILE_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "native_path.h"
+#include "file/native_path.h"
 
 namespace zelvo {
 

@@ -1,14 +1,14 @@
 // Where a destination path finally leads: symbolic links at its last
 // component followed as the kernel's protected-symlinks rule allows, and
 // /proc links that name no path opened through the kernel.
-#ifndef ZELVO_RESIZE_DESTINATION_RESOLVE_POSIX_H
-#define ZELVO_RESIZE_DESTINATION_RESOLVE_POSIX_H
+#ifndef ZELVO_RESIZE_LINUX_DESTINATION_RESOLVE_LINUX_H
+#define ZELVO_RESIZE_LINUX_DESTINATION_RESOLVE_LINUX_H
 
 #include <sys/stat.h>
 
 #include <string>
 
-#include "unique_fd_posix.h"
+#include "linux/unique_fd.h"
 
 namespace zelvo {
 

@@ -1,11 +1,11 @@
-#include "drawing_services.h"
+#include "core/drawing_services.h"
 
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "checked_size.h"
-#include "little_endian.h"
+#include "core/checked_size.h"
+#include "core/little_endian.h"
 
 namespace zelvo {
 

@@ -1,8 +1,8 @@
 // Size arithmetic on values taken from files. Everything is done in 64 bits
 // and checked against an explicit limit by dividing before multiplying, so a
 // hostile header can never wrap a size around to something small.
-#ifndef ZELVO_RESIZE_CHECKED_SIZE_H
-#define ZELVO_RESIZE_CHECKED_SIZE_H
+#ifndef ZELVO_RESIZE_CORE_CHECKED_SIZE_H
+#define ZELVO_RESIZE_CORE_CHECKED_SIZE_H
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // Replacing a file's whole contents safely. One implementation per
 // platform.
-#ifndef ZELVO_RESIZE_DESTINATION_REPLACE_H
-#define ZELVO_RESIZE_DESTINATION_REPLACE_H
+#ifndef ZELVO_RESIZE_FILE_DESTINATION_REPLACE_H
+#define ZELVO_RESIZE_FILE_DESTINATION_REPLACE_H
 
 #include <cstddef>
 #include <cstdint>
 
-#include "native_path.h"
+#include "file/native_path.h"
 
 namespace zelvo {
 

@@ -1,6 +1,6 @@
 // What a replacement file carries over from the file it replaces.
-#ifndef ZELVO_RESIZE_KEPT_ATTRIBUTES_POSIX_H
-#define ZELVO_RESIZE_KEPT_ATTRIBUTES_POSIX_H
+#ifndef ZELVO_RESIZE_LINUX_KEPT_ATTRIBUTES_LINUX_H
+#define ZELVO_RESIZE_LINUX_KEPT_ATTRIBUTES_LINUX_H
 
 #include <sys/stat.h>
 

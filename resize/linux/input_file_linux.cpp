@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform_file.h"
+#include "file/input_file.h"
 
 namespace zelvo {
 

@@ -4,12 +4,12 @@
 #include <cstring>
 
 #include "ZelvoResizer.h"
-#include "bitmap_records.h"
-#include "destination_replace.h"
-#include "drawing_services.h"
-#include "native_path.h"
-#include "new_size.h"
-#include "platform_file.h"
+#include "core/bitmap_records.h"
+#include "file/destination_replace.h"
+#include "core/drawing_services.h"
+#include "file/native_path.h"
+#include "core/new_size.h"
+#include "file/input_file.h"
 
 namespace zelvo {
 

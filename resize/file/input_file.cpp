@@ -3,7 +3,7 @@
 // second open of a source.
 #include <utility>
 
-#include "platform_file.h"
+#include "file/input_file.h"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 // Keeps SIGPIPE and SIGXFSZ, which a failed write raises, from ending the
 // host process: the write fails with EPIPE or EFBIG instead.
-#ifndef ZELVO_RESIZE_WRITE_SIGNAL_GUARD_POSIX_H
-#define ZELVO_RESIZE_WRITE_SIGNAL_GUARD_POSIX_H
+#ifndef ZELVO_RESIZE_LINUX_WRITE_SIGNAL_GUARD_LINUX_H
+#define ZELVO_RESIZE_LINUX_WRITE_SIGNAL_GUARD_LINUX_H
 
 #include <signal.h>
 

@@ -12,7 +12,7 @@
 #include <new>
 #include <string>
 
-#include "destination_replace.h"
+#include "file/destination_replace.h"
 
 namespace zelvo {
 

@@ -1,7 +1,7 @@
 // Resolving the destination one link at a time, each step relative to a
 // descriptor of the folder it is in, so the rules below see exactly the
 // link the kernel would follow and no full path is ever built.
-#include "destination_resolve_posix.h"
+#include "linux/destination_resolve_linux.h"
 
 #include <fcntl.h>
 #include <sys/statfs.h>

@@ -2,8 +2,8 @@
 // array. Records are plain structs filled field by field; they are never
 // read from or written to a file whole, only through Decode/Encode, which
 // fix the packed little-endian layout of the format.
-#ifndef ZELVO_RESIZE_BITMAP_RECORDS_H
-#define ZELVO_RESIZE_BITMAP_RECORDS_H
+#ifndef ZELVO_RESIZE_CORE_BITMAP_RECORDS_H
+#define ZELVO_RESIZE_CORE_BITMAP_RECORDS_H
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The new width and height of a resize, in IEEE single precision exactly as
 // the library promises: the same sizes on every CPU and compiler.
-#ifndef ZELVO_RESIZE_NEW_SIZE_H
-#define ZELVO_RESIZE_NEW_SIZE_H
+#ifndef ZELVO_RESIZE_CORE_NEW_SIZE_H
+#define ZELVO_RESIZE_CORE_NEW_SIZE_H
 
 #include <cstdint>
 

@@ -15,11 +15,11 @@
 #include <new>
 #include <string>
 
-#include "destination_replace.h"
-#include "destination_resolve_posix.h"
-#include "kept_attributes_posix.h"
-#include "unique_fd_posix.h"
-#include "write_signal_guard_posix.h"
+#include "file/destination_replace.h"
+#include "linux/destination_resolve_linux.h"
+#include "linux/kept_attributes_linux.h"
+#include "linux/unique_fd.h"
+#include "linux/write_signal_guard_linux.h"
 
 namespace zelvo {
 

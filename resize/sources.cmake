@@ -1,0 +1,24 @@
+# The resize call's sources, by layer. The core is portable and includes no
+# system header; the file layer's interface is in file/, and each system's
+# implementation of it in a folder of its own.
+set(zelvo_resize_core_sources
+  resize/core/bitmap_records.cpp
+  resize/core/drawing_services.cpp
+  resize/core/new_size.cpp)
+set(zelvo_resize_file_sources
+  resize/file/input_file.cpp
+  resize/file/native_path.cpp)
+set(zelvo_resize_linux_sources
+  resize/linux/destination_replace_linux.cpp
+  resize/linux/destination_resolve_linux.cpp
+  resize/linux/input_file_linux.cpp
+  resize/linux/kept_attributes_linux.cpp
+  resize/linux/write_signal_guard_linux.cpp)
+set(zelvo_resize_windows_sources
+  resize/windows/destination_replace_windows.cpp
+  resize/windows/input_file_windows.cpp)
+set(zelvo_resize_sources
+  resize/core/bitmap_resize.cpp
+  ${zelvo_resize_core_sources}
+  ${zelvo_resize_file_sources}
+  ${zelvo_resize_${zelvo_file_system}_sources})
