@@ -1,0 +1,54 @@
+// The destination as a linkable temporary file: a new file made beside the
+// destination, written at offsets as the image is made, that takes the
+// destination's name only once it is whole. One implementation per system.
+#ifndef ZELVO_RESIZE_FILE_DESTINATION_FILE_H
+#define ZELVO_RESIZE_FILE_DESTINATION_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "file/native_path.h"
+
+namespace zelvo {
+
+struct DestinationFileState;
+
+class DestinationFile {
+ public:
+  DestinationFile();
+  // Anything not committed is dropped: a nameless file vanishes with its
+  // handle, a named temporary file is removed, an existing file is as it was.
+  ~DestinationFile();
+  DestinationFile(const DestinationFile &) = delete;
+  DestinationFile &operator=(const DestinationFile &) = delete;
+
+  // Resolves path and makes the new file of size bytes in its folder,
+  // nameless where the system allows. A destination that is not a regular
+  // file (a FIFO, a device, a /proc link that names no path) has nothing
+  // to swap: it is only resolved here and opened by the first write, so it
+  // takes no positional writes. False when the destination cannot be
+  // written; nothing has been created then.
+  bool Open(const NativePath &path, uint64_t size);
+
+  // Whether WriteAt takes any offset in any order. When not, the bytes must
+  // come in order from offset 0, and only once they are all known: an
+  // in-place destination keeps whatever it was given.
+  bool TakesPositionalWrites() const;
+
+  // Writes size bytes at offset of the new file. False on any failure (a
+  // full disk, a reader gone, a file-size limit); nothing is replaced then.
+  bool WriteAt(uint64_t offset, const uint8_t *data, size_t size);
+
+  // Every byte written: the new file replaces the destination, keeping the
+  // attributes of the file it replaces, or the in-place destination is
+  // closed. False when that failed; the destination is then as it was.
+  bool Commit();
+
+ private:
+  std::unique_ptr<DestinationFileState> state_;
+};
+
+}  // namespace zelvo
+
+#endif
