@@ -2,14 +2,16 @@
 # system header; the file layer's interface is in file/, and each system's
 # implementation of it in a folder of its own.
 set(zelvo_resize_core_sources
+  resize/core/band_stretch.cpp
   resize/core/bitmap_records.cpp
-  resize/core/drawing_services.cpp
-  resize/core/new_size.cpp)
+  resize/core/new_size.cpp
+  resize/core/source_geometry.cpp
+  resize/core/source_rows.cpp)
 set(zelvo_resize_file_sources
   resize/file/input_file.cpp
   resize/file/native_path.cpp)
 set(zelvo_resize_linux_sources
-  resize/linux/destination_replace_linux.cpp
+  resize/linux/destination_file_linux.cpp
   resize/linux/destination_resolve_linux.cpp
   resize/linux/input_file_linux.cpp
   resize/linux/kept_attributes_linux.cpp

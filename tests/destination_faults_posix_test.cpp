@@ -1,5 +1,6 @@
 // Destination behaviour that needs POSIX: permissions, links, special
 // files, and writes cut short by a file-size limit in a child process.
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -69,7 +70,7 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
 
 constexpr int kLimitNotEnforced = 100;
 
-TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreCheckedFirst) {
+TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
   // A 100-byte file claiming 30000 x 30000 pixels, and small honest sources.
   auto claim = EncodeBmp(PatternPixels(6, 5));
   PutU32(claim, 18, 30000);
@@ -80,23 +81,29 @@ TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreChecked
   WriteBytes(folder_ / "square.bmp", EncodeBmp(PatternPixels(100, 100)));
   WriteBytes(folder_ / "old.bmp", kOld);
   const fs::path folder = folder_.path();
-  const uint64_t headroom = uint64_t{512} << 20;
+  // Far less than the 48 MB destination below.
+  const uint64_t headroom = uint64_t{16} << 20;
   const uint64_t limit = AddressSpaceInUse() + headroom;
 
   struct Case {
     const char *source;
+    const char *destination;
     int32_t percent;
     int32_t status;
   };
   const Case cases[] = {
       // 2.7 GB of pixels would be needed; the file is refused before any is sought.
-      {"claim.bmp", 100, kRefused},
-      // 30000 x 30000 and 43690 x 32767: inside the format's 32-bit sizes
-      // (the second by 131126 bytes), far beyond the limit.
-      {"square.bmp", 30000, kNotWritten},
-      {"small.bmp", 1092266, kNotWritten},
+      {"claim.bmp", "old.bmp", 100, kRefused},
+      // 4000 x 4000: a file is written band by band, within the limit.
+      {"square.bmp", "new.bmp", 4000, kDone},
+      {"square.bmp", "old.bmp", 4000, kDone},
+      // A device is written in place and only once the image is whole, so
+      // it is held: beyond the limit.
+      {"square.bmp", "/dev/null", 4000, kNotWritten},
+      // 43690 x 32767: inside the format's 32-bit sizes by 131126 bytes.
+      {"small.bmp", "/dev/null", 1092266, kNotWritten},
       // One row more and bfSize cannot hold it: refused before allocating.
-      {"small.bmp", 1092267, kRefused},
+      {"small.bmp", "old.bmp", 1092267, kRefused},
   };
   const int code = InChild([&] {
     rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
@@ -114,11 +121,11 @@ TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreChecked
     // The first call that gave another status, counted from 1.
     int call = 0;
     for (const Case &c : cases) {
-      for (const char *destination : {"old.bmp", "new.bmp"}) {
-        ++call;
-        if (Resize(folder / c.source, folder / destination, c.percent) != c.status) {
-          return call;
-        }
+      ++call;
+      const fs::path destination =
+          c.destination[0] == '/' ? fs::path(c.destination) : folder / c.destination;
+      if (Resize(folder / c.source, destination, c.percent) != c.status) {
+        return call;
       }
     }
     return 0;
@@ -127,9 +134,11 @@ TEST_F(DestinationFaultsTest, MemoryBeyondTheLimitReturnsFourAndClaimsAreChecked
     GTEST_SKIP() << "RLIMIT_AS is not enforced in this environment (an emulator?), so memory "
                     "cannot be made short here";
   }
-  EXPECT_EQ(code, 0) << "call " << code << " (two per case) gave another status";
-  EXPECT_EQ(ReadBytes(folder_ / "old.bmp"), kOld);
-  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"claim.bmp", "in.bmp", "old.bmp",
+  EXPECT_EQ(code, 0) << "case " << code << " gave another status";
+  const uint64_t written = 54 + uint64_t{4000} * 12000;
+  EXPECT_EQ(fs::file_size(folder_ / "new.bmp"), written);
+  EXPECT_EQ(fs::file_size(folder_ / "old.bmp"), written);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"claim.bmp", "in.bmp", "new.bmp", "old.bmp",
                                                        "small.bmp", "square.bmp"}));
 }
 
@@ -239,10 +248,26 @@ TEST_F(DestinationFaultsTest, SymbolicLinksStayAndTheirTargetIsReplaced) {
 TEST_F(DestinationFaultsTest, SpecialFileIsWrittenInPlace) {
   const fs::path fifo = folder_ / "pipe";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO is only written while someone reads it: the reader is there
+  // before the call, and a second writer keeps it from seeing the end of
+  // the data before the call has written any.
+  const int readEnd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(readEnd, 0);
+  const int keeper = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(keeper, 0);
+  ASSERT_EQ(fcntl(readEnd, F_SETFL, fcntl(readEnd, F_GETFL) & ~O_NONBLOCK), 0);
   std::vector<uint8_t> received;
-  std::thread reader([&] { received = ReadBytes(fifo); });
+  std::thread reader([&] {
+    uint8_t chunk[4096];
+    ssize_t got = 0;
+    while ((got = read(readEnd, chunk, sizeof chunk)) > 0) {
+      received.insert(received.end(), chunk, chunk + got);
+    }
+  });
   const int32_t status = Resize(folder_ / "in.bmp", fifo, 50);
+  close(keeper);
   reader.join();
+  close(readEnd);
   EXPECT_EQ(status, kDone);
   ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "plain.bmp", 50), kDone);
   EXPECT_EQ(received, ReadBytes(folder_ / "plain.bmp"));

@@ -200,60 +200,49 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
 }
 
 #if defined(ZELVO_FILE_FAULTS_LIBRARY)
-TEST(SourceReads, FailedOrShortRowReadsRefuseTheSource) {
-  // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs.
+TEST(SourceReads, AFailedOrShortReadInTheMiddleRefusesTheSource) {
+  // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs
+  // and written in about three bands; the offsets fall in the first run, in
+  // the middle of the walk and in its last row.
   const auto source = EncodeBmp(PatternPixels(1000, 600));
-  // The first two reads are the headers, the third their second reading;
-  // the runs of rows follow.
+  const std::string firstRun = std::to_string(54 + 3000 + 10);  // file row 0 is not sampled
+  const std::string middle = std::to_string(54 + 300 * 3000);
+  const std::string lastRow = std::to_string(source.size() - 10);
   const struct {
     const char *kind;
-    const char *goodReads;
-  } cases[] = {{"eio", "3"}, {"eio", "6"}, {"short", "3"}, {"short", "8"}};
+    std::string at;
+    bool destinationFolderMissing;
+  } cases[] = {{"eio", firstRun, false},
+               {"eio", middle, false},
+               {"short", middle, false},
+               {"short", lastRow, false},
+               {"zeros", middle, false},
+               // With nowhere to write, the source is still read to its end.
+               {"eio", middle, true},
+               {"zeros", lastRow, true}};
   for (const auto &c : cases) {
-    SCOPED_TRACE(std::string(c.kind) + " after " + c.goodReads);
+    SCOPED_TRACE(std::string(c.kind) + " at " + c.at +
+                 (c.destinationFolderMissing ? ", no folder" : ""));
     TempFolder folder;
     WriteBytes(folder / "in.bmp", source);
     WriteBytes(folder / "out.bmp", kOld);
-    EXPECT_EQ(ResizeWithFaults(folder / "in.bmp", folder / "out.bmp",
-                               {std::string("ZELVO_FAULT_KIND=") + c.kind,
-                                std::string("ZELVO_FAULT_READS=") + c.goodReads}),
-              kRefused);
+    const fs::path destination =
+        c.destinationFolderMissing ? folder / "missing" / "out.bmp" : folder / "out.bmp";
+    EXPECT_EQ(
+        ResizeWithFaults(folder / "in.bmp", destination,
+                         {std::string("ZELVO_FAULT_KIND=") + c.kind, "ZELVO_FAULT_AT=" + c.at}),
+        kRefused);
     EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
     EXPECT_EQ(folder.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
   }
-  // The same settings with a fault that never comes: the child itself works.
+  // The same settings with a fault past the end of the file: the child itself works.
   TempFolder folder;
   WriteBytes(folder / "in.bmp", source);
-  EXPECT_EQ(ResizeWithFaults(folder / "in.bmp", folder / "out.bmp", {"ZELVO_FAULT_READS=3"}),
+  EXPECT_EQ(ResizeWithFaults(folder / "in.bmp", folder / "out.bmp",
+                             {"ZELVO_FAULT_KIND=eio", "ZELVO_FAULT_AT=99999999"}),
             kDone);
-}
-
-TEST(SourceReads, FileChangedBetweenTheTwoOpensIsRefused) {
-  const auto original = EncodeBmp(PatternPixels(8, 6));
-  auto changed = original;
-  PutU32(changed, 38, 1);  // only the resolution differs
-  const struct {
-    const char *name;
-    const std::vector<uint8_t> &second;
-    int32_t status;
-  } cases[] = {{"same bytes", original, kDone}, {"headers changed", changed, kRefused}};
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    WriteBytes(folder / "in.bmp", original);
-    WriteBytes(folder / "replacement.bmp", c.second);
-    WriteBytes(folder / "out.bmp", kOld);
-    EXPECT_EQ(
-        ResizeWithFaults(folder / "in.bmp", folder / "out.bmp",
-                         {"ZELVO_FAULT_REOPEN_WITH=" + (folder / "replacement.bmp").string()}),
-        c.status);
-    if (c.status == kDone) {
-      EXPECT_EQ(DecodeDestination(ReadBytes(folder / "out.bmp")).bgr,
-                ReferenceResize(PatternPixels(8, 6), 4, 3).bgr);
-    } else {
-      EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
-    }
-  }
+  EXPECT_EQ(DecodeDestination(ReadBytes(folder / "out.bmp")).bgr,
+            ReferenceResize(PatternPixels(1000, 600), 500, 300).bgr);
 }
 #endif
 

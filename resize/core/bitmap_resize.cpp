@@ -1,15 +1,21 @@
 // BitmapResize: read and judge the source's headers, work out the new size,
-// have the drawing services load, scale and hold the image, then write it.
+// then make the destination band by band, each band written into the new
+// file as soon as it is made, and put the file in place once it is whole.
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "ZelvoResizer.h"
+#include "core/band_stretch.h"
 #include "core/bitmap_records.h"
-#include "file/destination_replace.h"
-#include "core/drawing_services.h"
-#include "file/native_path.h"
 #include "core/new_size.h"
+#include "core/row_walk.h"
+#include "core/source_geometry.h"
+#include "core/source_rows.h"
+#include "file/destination_file.h"
 #include "file/input_file.h"
+#include "file/native_path.h"
 
 namespace zelvo {
 
@@ -21,144 +27,188 @@ constexpr int32_t kSourceTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
 constexpr int32_t kSourceRefused = ZELVO_STATUS_SOURCE_REFUSED;
 constexpr int32_t kDestinationNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
 
-// Only these fields are judged; everything else in the headers is free.
-bool PassesSourceGate(const BITMAPINFOHEADER &info) {
-  if (info.biBitCount != 24) {
-    return false;
-  }
-  if (info.biCompression != BI_RGB) {
-    return false;
-  }
-  return info.biClrUsed == 0 || info.biClrImportant == 0;
-}
+struct JudgedSource {
+  InputFile file;
+  uint8_t headers[kHeadersSize];
+  BITMAPINFOHEADER info;
+  SourceGeometry geometry;
+};
 
-// Reads the two headers through source and judges them. The loader takes
-// source on from there.
-int32_t ReadSourceHeaders(const ZelvoPathChar *sourcePath, NativePath *path, InputFile *source,
-                          uint8_t headers[kHeadersSize], BITMAPINFOHEADER *info) {
-  if (ToNativePath(sourcePath, path) != PathStatus::kOk) {
+// Opens the source, reads its two headers and judges them. The same open
+// then serves the pixels: what was judged is what is read.
+int32_t OpenSource(const ZelvoPathChar *sourcePath, JudgedSource *source) {
+  NativePath path;
+  if (ToNativePath(sourcePath, &path) != PathStatus::kOk || !source->file.Open(path)) {
     return kSourceNotOpened;
   }
-  if (!source->Open(*path)) {
-    return kSourceNotOpened;
-  }
-  if (source->ReadExact(headers, kFileHeaderSize) != ReadStatus::kOk) {
+  if (source->file.ReadExact(source->headers, kFileHeaderSize) != ReadStatus::kOk) {
     return kSourceTooShort;
   }
   // A file that ends inside the info header has no header to judge.
-  if (source->ReadExact(headers + kFileHeaderSize, kInfoHeaderSize) != ReadStatus::kOk) {
+  if (source->file.ReadExact(source->headers + kFileHeaderSize, kInfoHeaderSize) !=
+      ReadStatus::kOk) {
     return kSourceRefused;
   }
-  DecodeInfoHeader(headers + kFileHeaderSize, info);
-  return PassesSourceGate(*info) ? kDone : kSourceRefused;
+  BITMAPFILEHEADER file;
+  DecodeFileHeader(source->headers, &file);
+  DecodeInfoHeader(source->headers + kFileHeaderSize, &source->info);
+  if (!JudgeSource(file, source->info, &source->geometry)) {
+    return kSourceRefused;
+  }
+  // A file of known length must hold every row it claims; a stream is
+  // found short when a read comes back short.
+  uint64_t length = 0;
+  if (source->file.KnownLength(&length) && length < source->geometry.requiredBytes) {
+    return kSourceRefused;
+  }
+  return kDone;
 }
 
-// The new size, or false when no destination of this format can hold it.
-bool NewSize(const BITMAPINFOHEADER &info, int32_t scalePercent, int32_t *width, int32_t *height,
-             uint32_t *pixelArraySize) {
+// The destination's size and its two headers, or false when no file of
+// this format, or no band this CPU can address, holds it.
+bool PlanDestination(const BITMAPINFOHEADER &info, int32_t scalePercent,
+                     DestinationGeometry *geometry, uint8_t headers[kHeadersSize]) {
   float factor = 0.0f;
-  if (!ScaleFactor(scalePercent, &factor) || info.biWidth < 0 || info.biHeight == INT32_MIN) {
-    return false;
-  }
+  int32_t width = 0;
+  int32_t height = 0;
+  uint32_t pixelArraySize = 0;
   // A negative height is a top-down source; the destination is bottom-up.
   const int32_t rows = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-  return ScaleSide(rows, factor, height) && ScaleSide(info.biWidth, factor, width) &&
-         DestinationPixelArraySize(*width, *height, pixelArraySize);
+  if (!ScaleFactor(scalePercent, &factor) || !ScaleSide(rows, factor, &height) ||
+      !ScaleSide(info.biWidth, factor, &width) ||
+      !DestinationPixelArraySize(width, height, &pixelArraySize) ||
+      !MakeDestinationGeometry(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                               geometry)) {
+    return false;
+  }
+  BITMAPINFOHEADER destinationInfo;
+  BuildDestinationInfoHeader(width, height, pixelArraySize, &destinationInfo);
+  BITMAPFILEHEADER destinationFile;
+  BuildDestinationFileHeader(pixelArraySize, &destinationFile);
+  EncodeFileHeader(destinationFile, headers);
+  EncodeInfoHeader(destinationInfo, headers + kFileHeaderSize);
+  return true;
 }
 
-// What a failed load or stretch means for the caller: a source that cannot
-// be read as judged is refused; anything else keeps the destination from
-// being written.
-int32_t StatusOfDrawing(DrawStatus status) {
-  switch (status) {
-    case DrawStatus::kOk:
-      return kDone;
-    case DrawStatus::kUnreadable:
-    case DrawStatus::kChanged:
-      return kSourceRefused;
-    case DrawStatus::kNoMemory:
-    case DrawStatus::kInvalid:
-      break;
+// Where the bands go. A destination that takes positional writes gets each
+// band at its offset as soon as it is made; one that does not (written in
+// place) gets the whole image at the end, so a source that fails halfway
+// leaves nothing in it. Once a write fails, or when the destination could
+// not be opened, bands are made and dropped: the source is still read to
+// its end, so one that cannot be read is told apart from a bad destination.
+struct BandTarget {
+  DestinationFile *file;  // null when nothing is to be written
+  std::unique_ptr<uint8_t[]> pixels;
+  bool whole;  // pixels holds the whole pixel array, not one band
+  bool failed;
+};
+
+bool ReserveTarget(const DestinationGeometry &geometry, BandTarget *target) {
+  target->whole = target->file != nullptr && !target->file->TakesPositionalWrites();
+  // The format keeps the whole pixel array below 4 GiB, and a band below
+  // what a size_t holds: both were checked with the destination's size.
+  const uint64_t bytes = target->whole ? geometry.stride * geometry.height : geometry.bandBytes;
+  if (bytes > SIZE_MAX) {
+    return false;
   }
-  return kDestinationNotWritten;
+  target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]());
+  return target->pixels != nullptr;
+}
+
+uint8_t *BandPixels(const BandTarget &target, const DestinationGeometry &geometry,
+                    const Band &band) {
+  return target.whole ? target.pixels.get() + static_cast<size_t>(band.lowRow * geometry.stride)
+                      : target.pixels.get();
+}
+
+void DeliverBand(const DestinationGeometry &geometry, const Band &band, BandTarget *target) {
+  if (target->file == nullptr || target->failed || target->whole) {
+    return;
+  }
+  const uint64_t offset = kHeadersSize + band.lowRow * geometry.stride;
+  const size_t bytes = static_cast<size_t>(band.rows * geometry.stride);
+  target->failed = !target->file->WriteAt(offset, target->pixels.get(), bytes);
+}
+
+// Makes every band. kSourceRefused when a read fails or comes back short;
+// target->failed tells whether the destination took every band.
+int32_t MakeBands(JudgedSource *source, const DestinationGeometry &geometry, BandTarget *target) {
+  if (geometry.width == 0 || geometry.height == 0) {
+    return kDone;
+  }
+  SourceRows rows(&source->file, source->headers, source->geometry);
+  const RowWalk walk = MakeRowWalk(geometry.height, source->geometry.rows,
+                                   source->geometry.bottomUp, source->file.CanSeek());
+  BandStretch stretch(source->geometry, geometry, walk, &rows);
+  if (!rows.Reserve() || !stretch.Reserve() || !ReserveTarget(geometry, target)) {
+    return kDestinationNotWritten;
+  }
+  const uint64_t bands = (geometry.height + geometry.bandRows - 1) / geometry.bandRows;
+  for (uint64_t index = 0; index < bands; ++index) {
+    const Band band = BandOf(walk, geometry, index);
+    if (stretch.Fill(band, BandPixels(*target, geometry, band)) != ReadStatus::kOk) {
+      return kSourceRefused;
+    }
+    DeliverBand(geometry, band, target);
+  }
+  // A file cut short while it was read can still give full reads where the
+  // file system fills them with zeros: its length must still hold the rows.
+  uint64_t length = 0;
+  if (source->file.LengthNow(&length) && length < source->geometry.requiredBytes) {
+    return kSourceRefused;
+  }
+  return kDone;
+}
+
+// Headers, then the whole image when it was held, then the new file takes
+// the destination's name.
+bool FinishDestination(const uint8_t headers[kHeadersSize], const DestinationGeometry &geometry,
+                       BandTarget *target) {
+  if (target->file == nullptr || target->failed ||
+      !target->file->WriteAt(0, headers, kHeadersSize)) {
+    return false;
+  }
+  if (target->whole &&
+      !target->file->WriteAt(kHeadersSize, target->pixels.get(),
+                             static_cast<size_t>(geometry.stride * geometry.height))) {
+    return false;
+  }
+  return target->file->Commit();
 }
 
 int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
                int32_t scalePercent) {
-  NativePath source;
-  InputFile sourceStream;
-  uint8_t headers[kHeadersSize];
-  BITMAPINFOHEADER sourceInfo;
-  const int32_t judged =
-      ReadSourceHeaders(sourcePath, &source, &sourceStream, headers, &sourceInfo);
+  // Both paths are taken as they are when the call starts.
+  NativePath destinationName;
+  const bool named = ToNativePath(destinationPath, &destinationName) == PathStatus::kOk;
+  std::unique_ptr<JudgedSource> source(new (std::nothrow) JudgedSource());
+  if (!source) {
+    return kDestinationNotWritten;
+  }
+  const int32_t judged = OpenSource(sourcePath, source.get());
   if (judged != kDone) {
     return judged;
   }
-
-  int32_t newWidth = 0;
-  int32_t newHeight = 0;
-  uint32_t pixelArraySize = 0;
-  if (!NewSize(sourceInfo, scalePercent, &newWidth, &newHeight, &pixelArraySize)) {
+  DestinationGeometry geometry;
+  uint8_t headers[kHeadersSize];
+  if (!PlanDestination(source->info, scalePercent, &geometry, headers)) {
     return kSourceRefused;
   }
-  BITMAPINFOHEADER destinationInfo;
-  BuildDestinationInfoHeader(newWidth, newHeight, pixelArraySize, &destinationInfo);
-
-  // Declared in the reverse of the order they are released in.
-  ImageHandle sourceImage;
-  SurfaceHandle sourceSurface;
-  SurfaceHandle destinationSurface;
-  ImageHandle destinationImage;
-
-  const int32_t loaded =
-      StatusOfDrawing(LoadBitmapFile(source, headers, &sourceStream, &sourceImage));
-  if (loaded != kDone) {
-    return loaded;
+  DestinationFile destination;
+  BandTarget target{};
+  if (named &&
+      destination.Open(destinationName, kHeadersSize + geometry.stride * geometry.height)) {
+    target.file = &destination;
   }
-  sourceSurface = CreateMemorySurface();
-  if (!sourceSurface) {
-    return kDestinationNotWritten;
+  const int32_t made = MakeBands(source.get(), geometry, &target);
+  // Every row needed has been read. Let go of the source before the
+  // destination, which may be this very file, is replaced: Windows will
+  // not rename over a file that is still open.
+  source.reset();
+  if (made != kDone) {
+    return made;
   }
-  SelectIntoSurface(sourceSurface.get(), sourceImage.get());
-  destinationSurface = CreateMemorySurface();
-  if (!destinationSurface) {
-    return kDestinationNotWritten;
-  }
-  uint8_t *pixels = nullptr;
-  if (CreateDeviceIndependentImage(destinationSurface.get(), destinationInfo, &pixels,
-                                   &destinationImage) != DrawStatus::kOk) {
-    return kDestinationNotWritten;
-  }
-  SelectIntoSurface(destinationSurface.get(), destinationImage.get());
-  const int32_t sourceRows = sourceImage->height;
-  const int32_t stretched = StatusOfDrawing(
-      StretchBlockTransfer(destinationSurface.get(), 0, 0, newWidth, newHeight, sourceSurface.get(),
-                           0, 0, sourceInfo.biWidth, sourceRows, SRCCOPY));
-  if (stretched != kDone) {
-    return stretched;
-  }
-  // Every row needed has been read. Let go of the file before the
-  // destination, which may be this very file, is replaced: Windows will not
-  // rename over a file that is still open.
-  sourceImage->file.Close();
-  if (pixels == nullptr && pixelArraySize != 0) {
-    return kDestinationNotWritten;
-  }
-
-  BITMAPFILEHEADER destinationFile;
-  BuildDestinationFileHeader(pixelArraySize, &destinationFile);
-  uint8_t destinationHeaders[kHeadersSize];
-  EncodeFileHeader(destinationFile, destinationHeaders);
-  EncodeInfoHeader(destinationInfo, destinationHeaders + kFileHeaderSize);
-
-  NativePath destination;
-  if (ToNativePath(destinationPath, &destination) != PathStatus::kOk) {
-    return kDestinationNotWritten;
-  }
-  if (!ReplaceFileContents(destination, destinationHeaders, kHeadersSize, pixels, pixelArraySize)) {
-    return kDestinationNotWritten;
-  }
-  return kDone;
+  return FinishDestination(headers, geometry, &target) ? kDone : kDestinationNotWritten;
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 // The parts of InputFile that are the same on every platform: exact reads
-// built on ReadSome, forward skipping for files that cannot seek, and the
-// second open of a source.
-#include <utility>
-
+// built on ReadSome and forward skipping for files that cannot seek.
 #include "file/input_file.h"
 
 namespace zelvo {
@@ -51,18 +48,6 @@ bool InputFile::KnownLength(uint64_t *length) const {
   }
   *length = length_;
   return true;
-}
-
-bool InputFile::OpenAgain(const NativePath &path, InputFile *first, bool *reopened) {
-  Close();
-  *reopened = first->seekable_;
-  if (*reopened) {
-    first->Close();
-    return Open(path);
-  }
-  handle_ = std::exchange(first->handle_, -1);
-  position_ = first->position_;
-  return handle_ != -1;
 }
 
 }  // namespace zelvo

@@ -1,7 +1,6 @@
 // The little the resize needs from the operating system to read its
-// source: an open file read in order or at an offset, and zeroed page
-// memory for images. One implementation per platform; every handle releases
-// what it holds when it goes out of scope.
+// source: an open file read in order or at an offset. One implementation
+// per platform; the handle is released when it goes out of scope.
 //
 // A source is read, never mapped: a mapping is only as long as the file is
 // now, so a file another process cuts short would kill the caller with a
@@ -43,13 +42,12 @@ class InputFile {
   // The file's length, where it has one (a regular file); false otherwise.
   bool KnownLength(uint64_t *length) const;
 
-  // Makes this read what `first`, opened from path, names: a new open of
-  // path where there can be one that sees the same bytes from the start (a
-  // file that can seek), so *reopened is true; first's own open otherwise,
-  // taken over from it, since a second open of a pipe would miss what first
-  // has read or wait for a writer that has finished. first is closed either
-  // way.
-  bool OpenAgain(const NativePath &path, InputFile *first, bool *reopened);
+  // Whether reads at any offset are served (a regular file).
+  bool CanSeek() const { return seekable_; }
+
+  // The file's length as it is now, where it has one; false otherwise or
+  // when it cannot be learned.
+  bool LengthNow(uint64_t *length) const;
 
  private:
   // One read of at most size bytes, at offset where the file can seek and
@@ -61,26 +59,6 @@ class InputFile {
   bool seekable_ = false;
   uint64_t length_ = 0;    // of a file that can seek, when it was opened
   uint64_t position_ = 0;  // where the next read in order starts
-};
-
-// Memory that reads as zero until written. A large buffer is taken straight
-// from the operating system, where fresh pages need no clearing and huge
-// pages may back it; a small one comes from the heap.
-class ZeroedBuffer {
- public:
-  ZeroedBuffer() = default;
-  ~ZeroedBuffer();
-  ZeroedBuffer(const ZeroedBuffer &) = delete;
-  ZeroedBuffer &operator=(const ZeroedBuffer &) = delete;
-
-  bool Allocate(uint64_t size);
-  uint8_t *data() const { return data_; }
-  size_t size() const { return size_; }
-
- private:
-  uint8_t *data_ = nullptr;
-  size_t size_ = 0;
-  bool mapped_ = false;
 };
 
 }  // namespace zelvo

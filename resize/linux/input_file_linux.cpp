@@ -1,15 +1,14 @@
 // POSIX implementation of the source side of the platform file layer.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 
 #include "file/input_file.h"
+#include "linux/eintr.h"
 
 namespace zelvo {
 
@@ -19,8 +18,6 @@ namespace {
 
 // Larger requests are split: some kernels cap one read near 2 GiB.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
-// Huge pages only pay off for buffers of several of them.
-constexpr uint64_t kHugePageWorthwhile = uint64_t{8} << 20;
 
 int Fd(intptr_t handle) {
   return static_cast<int>(handle);
@@ -34,7 +31,8 @@ InputFile::~InputFile() {
 
 bool InputFile::Open(const NativePath &path) {
   Close();
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  const int fd =
+      RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
     return false;
   }
@@ -83,40 +81,12 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
   }
 }
 
-ZeroedBuffer::~ZeroedBuffer() {
-  if (data_ == nullptr) {
-    return;
-  }
-  if (mapped_) {
-    munmap(data_, size_);
-  } else {
-    std::free(data_);
-  }
-}
-
-bool ZeroedBuffer::Allocate(uint64_t size) {
-  if (size == 0 || size > SIZE_MAX) {
-    return size == 0;
-  }
-  if (size < kHugePageWorthwhile) {
-    // From the heap: in a process that resizes many files, memory it has
-    // used before comes back without page faults, and without the
-    // unmapping that stops every other thread of the process for a moment.
-    data_ = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(size), 1));
-    size_ = static_cast<size_t>(size);
-    return data_ != nullptr;
-  }
-  void *memory = mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (memory == MAP_FAILED) {
+bool InputFile::LengthNow(uint64_t *length) const {
+  struct stat info;
+  if (!seekable_ || handle_ < 0 || fstat(Fd(handle_), &info) != 0 || info.st_size < 0) {
     return false;
   }
-#if defined(MADV_HUGEPAGE)
-  (void)madvise(memory, static_cast<size_t>(size), MADV_HUGEPAGE);
-#endif
-  data_ = static_cast<uint8_t *>(memory);
-  size_ = static_cast<size_t>(size);
-  mapped_ = true;
+  *length = static_cast<uint64_t>(info.st_size);
   return true;
 }
 

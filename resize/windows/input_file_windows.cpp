@@ -30,7 +30,7 @@ InputFile::~InputFile() {
 bool InputFile::Open(const NativePath &path) {
   Close();
   // Others may read, write, rename or delete it meanwhile, as with POSIX
-  // files; the loader notices a file that changed. A folder does not open
+  // files; the length is checked again after the last read. A folder does not open
   // without backup semantics, which are not asked for.
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -76,23 +76,12 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
   return got;
 }
 
-ZeroedBuffer::~ZeroedBuffer() {
-  if (data_ != nullptr) {
-    VirtualFree(data_, 0, MEM_RELEASE);
-  }
-}
-
-bool ZeroedBuffer::Allocate(uint64_t size) {
-  if (size == 0 || size > SIZE_MAX) {
-    return size == 0;
-  }
-  void *memory =
-      VirtualAlloc(nullptr, static_cast<size_t>(size), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-  if (memory == nullptr) {
+bool InputFile::LengthNow(uint64_t *length) const {
+  LARGE_INTEGER size{};
+  if (!seekable_ || handle_ == -1 || !GetFileSizeEx(Handle(handle_), &size) || size.QuadPart < 0) {
     return false;
   }
-  data_ = static_cast<uint8_t *>(memory);
-  size_ = static_cast<size_t>(size);
+  *length = static_cast<uint64_t>(size.QuadPart);
   return true;
 }
 

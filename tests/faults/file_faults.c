@@ -3,11 +3,14 @@
    with nothing in the library itself to arrange it. Set by the
    environment:
      ZELVO_FAULT_PATH       the file whose opens and reads are watched
-     ZELVO_FAULT_READS      reads of it that succeed before the fault
-     ZELVO_FAULT_KIND       "eio": the read fails with EIO; "short": it
-                            returns one byte less than asked
-     ZELVO_FAULT_REOPEN_WITH a file renamed over ZELVO_FAULT_PATH just
-                            before the watched file's second open
+     ZELVO_FAULT_AT         the file offset whose read faults: the first
+                            read that covers it (its whole request) is hit
+     ZELVO_FAULT_KIND       "eio": the read fails with EIO; "short": it and
+                            every later read return one byte less than
+                            asked, as at the end of a file; "zeros": the
+                            file is cut short at ZELVO_FAULT_AT and the read
+                            returns zeros for all it asked, as some FUSE
+                            file systems do for a file cut short under them
      ZELVO_FAULT_LSTAT      a file name whose lstat (fstatat without
                             following links) fails with EIO
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
@@ -29,8 +32,8 @@ typedef ssize_t (*pread_fn)(int, void *, size_t, off_t);
 typedef int (*fstatat_fn)(int, const char *, void *, int);
 
 static int watched_fd = -1;
-static int opens = 0;
-static long reads_done = 0;
+static int fault_done = 0;
+static off_t stream_position = 0; /* of reads without an offset */
 
 static const char *setting(const char *name) {
   const char *value = getenv(name);
@@ -40,9 +43,6 @@ static const char *setting(const char *name) {
 static int watched_open(const char *name, const char *path, int flags, mode_t mode) {
   const char *watched = setting("ZELVO_FAULT_PATH");
   const int is_watched = watched != NULL && strcmp(path, watched) == 0;
-  if (is_watched && ++opens == 2 && setting("ZELVO_FAULT_REOPEN_WITH") != NULL) {
-    rename(setting("ZELVO_FAULT_REOPEN_WITH"), watched);
-  }
   open_fn real = (open_fn)dlsym(RTLD_NEXT, name);
   const int fd = real(path, flags, mode);
   if (is_watched && fd >= 0) {
@@ -51,18 +51,33 @@ static int watched_open(const char *name, const char *path, int flags, mode_t mo
   return fd;
 }
 
-/* How much of a read of size bytes on fd to let through: size, or less, or
-   -1 for a failure with errno set. */
-static ssize_t allowed(int fd, size_t size) {
-  if (fd != watched_fd || setting("ZELVO_FAULT_KIND") == NULL) {
+/* How much of a read of size bytes at offset of fd to let through: size,
+   or less, or -1 for a failure with errno set; *zeros when the read is to
+   come back as zeros. */
+static ssize_t allowed(int fd, size_t size, off_t offset, int *zeros) {
+  *zeros = 0;
+  const char *kind = setting("ZELVO_FAULT_KIND");
+  if (fd != watched_fd || kind == NULL || setting("ZELVO_FAULT_AT") == NULL) {
     return (ssize_t)size;
   }
-  const long limit = setting("ZELVO_FAULT_READS") ? atol(setting("ZELVO_FAULT_READS")) : 0;
-  if (reads_done++ < limit) {
+  const int short_reads = strcmp(kind, "short") == 0;
+  if (fault_done) {
+    return short_reads && size > 0 ? (ssize_t)size - 1 : (ssize_t)size;
+  }
+  const long long at = atoll(setting("ZELVO_FAULT_AT"));
+  if (at < (long long)offset || at >= (long long)offset + (long long)size) {
     return (ssize_t)size;
   }
-  if (strcmp(setting("ZELVO_FAULT_KIND"), "short") == 0) {
+  fault_done = 1;
+  if (short_reads) {
     return size > 0 ? (ssize_t)size - 1 : 0;
+  }
+  if (strcmp(kind, "zeros") == 0) {
+    if (ftruncate(fd, (off_t)at) != 0) {
+      return -1;
+    }
+    *zeros = 1;
+    return (ssize_t)size;
   }
   errno = EIO;
   return -1;
@@ -84,9 +99,14 @@ OPEN_WRAPPER(open64)
 
 #define PREAD_WRAPPER(name)                                            \
   ssize_t name(int fd, void *buffer, size_t size, off_t offset) {      \
-    const ssize_t let = allowed(fd, size);                             \
+    int zeros = 0;                                                     \
+    const ssize_t let = allowed(fd, size, offset, &zeros);             \
     if (let < 0) {                                                     \
       return -1;                                                       \
+    }                                                                  \
+    if (zeros) {                                                       \
+      memset(buffer, 0, size);                                         \
+      return (ssize_t)size;                                            \
     }                                                                  \
     pread_fn real = (pread_fn)dlsym(RTLD_NEXT, #name);                 \
     return real(fd, buffer, (size_t)let, offset);                      \
@@ -95,12 +115,22 @@ PREAD_WRAPPER(pread)
 PREAD_WRAPPER(pread64)
 
 ssize_t read(int fd, void *buffer, size_t size) {
-  const ssize_t let = allowed(fd, size);
+  int zeros = 0;
+  const ssize_t let = allowed(fd, size, stream_position, &zeros);
   if (let < 0) {
     return -1;
   }
+  if (zeros) {
+    memset(buffer, 0, size);
+    stream_position += (off_t)size;
+    return (ssize_t)size;
+  }
   read_fn real = (read_fn)dlsym(RTLD_NEXT, "read");
-  return real(fd, buffer, (size_t)let);
+  const ssize_t got = real(fd, buffer, (size_t)let);
+  if (fd == watched_fd && got > 0) {
+    stream_position += got;
+  }
+  return got;
 }
 
 /* The last component of path. */

@@ -1,0 +1,81 @@
+#include "core/source_rows.h"
+
+#include <cstring>
+#include <new>
+
+#include "core/sampling.h"
+
+namespace zelvo {
+
+namespace {
+
+// Sampled rows this close are read in one go with the rows between them:
+// a system call costs about as much as copying a few KiB.
+constexpr uint64_t kCoalescedGapBytes = 4096;
+
+}  // namespace
+
+bool SourceRows::Reserve() {
+  if (!RunCapacity(geometry_.rowBytes, &capacity_)) {
+    return false;
+  }
+  run_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_) + 1]);
+  return run_ != nullptr;
+}
+
+ReadStatus SourceRows::Read(uint64_t offset, uint8_t *buffer, size_t size) {
+  if (offset < kHeadersSize && size > 0) {
+    const uint64_t inHeaders = kHeadersSize - offset;
+    const size_t copied = static_cast<size_t>(inHeaders < size ? inHeaders : size);
+    std::memcpy(buffer, headers_ + offset, copied);
+    buffer += copied;
+    size -= copied;
+    offset = kHeadersSize;
+  }
+  return file_->ReadAt(offset, buffer, size);
+}
+
+// The farthest source row, in the walk's direction, that joins the run
+// starting at the row that step samples.
+uint64_t SourceRows::RunReach(const RowWalk &walk, uint64_t step) const {
+  const bool up = walk.SourceAscending();
+  const uint64_t stride = geometry_.stride;
+  const uint64_t first = walk.SourceRow(step);
+  uint64_t last = first;
+  for (uint64_t ahead = step + 1; ahead < walk.height; ++ahead) {
+    const uint64_t next = walk.SourceRow(ahead);
+    if (next == last) {
+      continue;
+    }
+    const uint64_t gap = (up ? next - last : last - next) - 1;
+    const uint64_t span = up ? next - first : first - next;
+    if (gap > kCoalescedGapBytes / stride || span > (capacity_ - geometry_.rowBytes) / stride) {
+      break;
+    }
+    last = next;
+  }
+  return last;
+}
+
+ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row) {
+  const uint64_t wanted = walk.SourceRow(step);
+  if (wanted < runLow_ || wanted - runLow_ >= runRows_) {
+    const uint64_t reach = RunReach(walk, step);
+    const uint64_t low = reach < wanted ? reach : wanted;
+    const uint64_t high = reach < wanted ? wanted : reach;
+    // At most capacity_ bytes: RunReach keeps the span within it.
+    const size_t bytes = static_cast<size_t>((high - low) * geometry_.stride + geometry_.rowBytes);
+    runRows_ = 0;
+    const ReadStatus status = Read(SourceRowOffset(geometry_, low, 0), run_.get(), bytes);
+    if (status != ReadStatus::kOk) {
+      return status;
+    }
+    run_[bytes] = 0;
+    runLow_ = low;
+    runRows_ = high - low + 1;
+  }
+  *row = run_.get() + static_cast<size_t>((wanted - runLow_) * geometry_.stride);
+  return ReadStatus::kOk;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,51 @@
+// The source rows a stretch samples, read as it needs them: each sampled
+// row once, nearby ones together in one read, never the whole image.
+#ifndef ZELVO_RESIZE_CORE_SOURCE_ROWS_H
+#define ZELVO_RESIZE_CORE_SOURCE_ROWS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/bitmap_records.h"
+#include "core/row_walk.h"
+#include "core/source_geometry.h"
+#include "file/input_file.h"
+
+namespace zelvo {
+
+// Reads a judged source through the open its headers were read from.
+// Bytes a row shares with the headers (bfOffBits below 54) come from the
+// header bytes already read, so a pipe, which cannot go back, gives what a
+// file gives.
+class SourceRows {
+ public:
+  SourceRows(InputFile *file, const uint8_t headers[kHeadersSize], const SourceGeometry &geometry)
+      : file_(file), headers_(headers), geometry_(geometry) {}
+
+  // The run buffer; false when memory is short.
+  bool Reserve();
+
+  // size bytes at offset of the file.
+  ReadStatus Read(uint64_t offset, uint8_t *buffer, size_t size);
+
+  // The pixels of the source row that step of walk samples. When that row
+  // is not held, the run is refilled from it with the rows that later
+  // steps sample, while the gap to each is small and the run has room.
+  ReadStatus RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row);
+
+ private:
+  uint64_t RunReach(const RowWalk &walk, uint64_t step) const;
+
+  InputFile *file_;
+  const uint8_t *headers_;
+  SourceGeometry geometry_;
+  std::unique_ptr<uint8_t[]> run_;
+  uint64_t capacity_ = 0;
+  uint64_t runLow_ = 0;   // first source row held
+  uint64_t runRows_ = 0;  // rows held from runLow_ on
+};
+
+}  // namespace zelvo
+
+#endif

@@ -1,0 +1,332 @@
+// Linux implementation of the destination file: the new file is made
+// without a name where the file system allows (O_TMPFILE), written at
+// offsets, and given its name only when complete, every name relative to a
+// descriptor of its folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "file/destination_file.h"
+#include "linux/destination_resolve_linux.h"
+#include "linux/eintr.h"
+#include "linux/kept_attributes_linux.h"
+#include "linux/unique_fd.h"
+#include "linux/write_signal_guard_linux.h"
+
+namespace zelvo {
+
+namespace {
+
+// Larger requests are split: some kernels cap one write near 2 GiB.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+// Of the destination's name, in its temporary file's name.
+constexpr size_t kKeptNameBytes = 64;
+constexpr int kNameAttempts = 100;
+
+// Writes all of data at offset, or from where the file is when offset is
+// negative (a FIFO or a device).
+bool WriteFully(int fd, const uint8_t *data, size_t size, int64_t offset) {
+  // A reader gone from a pipe or a file-size limit then fails the write
+  // instead of ending the process.
+  const WriteSignalGuard guard;
+  while (size > 0) {
+    const size_t asked = size < kMaxTransfer ? size : kMaxTransfer;
+    const ssize_t written = RetryOnInterrupt(
+        [&] { return offset < 0 ? write(fd, data, asked) : pwrite(fd, data, asked, offset); });
+    if (written <= 0) {
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+    if (offset >= 0) {
+      offset += written;
+    }
+  }
+  return true;
+}
+
+bool SameFile(int fd, const struct stat &expected) {
+  struct stat info;
+  return fstat(fd, &info) == 0 && info.st_dev == expected.st_dev && info.st_ino == expected.st_ino;
+}
+
+// A name nobody else picks at the same moment; O_EXCL or linkat settles
+// any clash. Only the start of the destination's name is kept, so a name
+// near NAME_MAX still leaves room for the suffix.
+std::string TemporaryName(const std::string &name) {
+  static std::atomic<unsigned long> counter{0};
+  const unsigned long serial = counter.fetch_add(1, std::memory_order_relaxed);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  char suffix[80];
+  std::snprintf(suffix, sizeof suffix, ".%ld.%lu.%lx.tmp", static_cast<long>(getpid()), serial,
+                static_cast<unsigned long>(now.tv_nsec));
+  size_t kept = std::min(kKeptNameBytes, name.size());
+  // Cut between characters, not inside a UTF-8 sequence.
+  while (kept > 0 && kept < name.size() &&
+         (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80) {
+    --kept;
+  }
+  return "." + name.substr(0, kept) + suffix;
+}
+
+std::string DescriptorPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// A file with no name in the folder, which a killed process cannot leave
+// behind. It can be given a name later only through /proc (linkat with
+// AT_EMPTY_PATH needs a capability), so without /proc there is none.
+UniqueFd CreateNameless(int folder, mode_t mode) {
+  UniqueFd file(RetryOnInterrupt(
+      [&] { return openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }));
+  struct stat info;
+  if (file.valid() &&
+      (stat(DescriptorPath(file.get()).c_str(), &info) != 0 || !SameFile(file.get(), info))) {
+    file.Reset();
+  }
+  return file;
+}
+
+UniqueFd CreateNamed(int folder, const std::string &name, mode_t mode, std::string *temporary) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *temporary = TemporaryName(name);
+    UniqueFd file(RetryOnInterrupt([&] {
+      return openat(folder, temporary->c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
+    }));
+    if (file.valid() || errno != EEXIST) {
+      return file;
+    }
+  }
+  return UniqueFd();
+}
+
+bool LinkAt(const std::string &source, int folder, const std::string &name) {
+  return RetryOnInterrupt([&] {
+           return linkat(AT_FDCWD, source.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW);
+         }) == 0;
+}
+
+bool LinkNameless(int file, int folder, const std::string &name, std::string *temporary) {
+  const std::string source = DescriptorPath(file);
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    *temporary = TemporaryName(name);
+    if (LinkAt(source, folder, *temporary)) {
+      return true;
+    }
+    if (errno != EEXIST) {
+      break;
+    }
+  }
+  temporary->clear();
+  return false;
+}
+
+}  // namespace
+
+struct DestinationFileState {
+  ResolvedDestination destination;
+  // The regular file being replaced, open for writing: proof that the
+  // caller may write it, and where its kept attributes are read from.
+  UniqueFd old;
+  struct stat oldInfo {};
+  bool replacing = false;
+  // The new file; for an in-place destination, the destination itself
+  // once the first write has opened it.
+  UniqueFd file;
+  bool nameless = false;
+  std::string temporary;  // a named new file's name, removed unless committed
+  bool inPlace = false;
+  uint64_t inPlaceNext = 0;  // the offset the next in-place write must start at
+  bool committed = false;
+};
+
+namespace {
+
+// A new file beside the destination: private to the caller while it
+// replaces a file (it gets the old file's bits when complete), the usual
+// 0666 less the umask otherwise.
+bool CreateNewFile(DestinationFileState *state) {
+  const int folder = state->destination.folder.get();
+  const mode_t mode = state->replacing ? 0600 : 0666;
+  state->file = CreateNameless(folder, mode);
+  state->nameless = state->file.valid();
+  if (!state->nameless) {
+    state->file = CreateNamed(folder, state->destination.name, mode, &state->temporary);
+  }
+  return state->file.valid();
+}
+
+// The rename would succeed on a file we may not write (it needs only the
+// folder); refuse exactly where a plain overwrite would have failed. The
+// descriptor also reads the attributes that are kept, of the file that is
+// there now (another call may have replaced it since the lstat).
+bool OpenReplaced(DestinationFileState *state) {
+  const ResolvedDestination &destination = state->destination;
+  state->old = UniqueFd(RetryOnInterrupt([&] {
+    return openat(destination.folder.get(), destination.name.c_str(),
+                  O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  }));
+  state->replacing = true;
+  return state->old.valid() && fstat(state->old.get(), &state->oldInfo) == 0 &&
+         S_ISREG(state->oldInfo.st_mode);
+}
+
+// A FIFO or a device: there is no file to swap, so the bytes go into it. A
+// FIFO with no reader would block the open for ever: it is opened without
+// waiting (ENXIO when nobody reads) and then written as usual.
+bool OpenInPlace(DestinationFileState *state) {
+  const ResolvedDestination &destination = state->destination;
+  UniqueFd fd(RetryOnInterrupt([&] {
+    return openat(destination.folder.get(), destination.name.c_str(),
+                  O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  }));
+  // Not a regular file swapped in meanwhile, which this would overwrite.
+  struct stat info;
+  if (!fd.valid() || fstat(fd.get(), &info) != 0 || S_ISREG(info.st_mode)) {
+    return false;
+  }
+  const int flags = fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return false;
+  }
+  state->file = std::move(fd);
+  return true;
+}
+
+bool WriteInPlace(DestinationFileState *state, uint64_t offset, const uint8_t *data, size_t size) {
+  if (offset != state->inPlaceNext || (!state->file.valid() && !OpenInPlace(state))) {
+    return false;
+  }
+  state->inPlaceNext += size;
+  return WriteFully(state->file.get(), data, size, -1);
+}
+
+// Every write succeeded: the new file takes the destination's name, so on
+// failure whatever was there stays as it was.
+bool LinkNewFile(DestinationFileState *state) {
+  const int folder = state->destination.folder.get();
+  const std::string &name = state->destination.name;
+  const int file = state->file.get();
+  // After the writes: a write by anyone but root clears set-id bits.
+  bool ok = !state->replacing || KeepAttributes(state->old.get(), state->oldInfo, file);
+#if defined(SYNC_FILE_RANGE_WRITE)
+  // Renaming over a file makes ext4 start writing the new one out while it
+  // holds the folder's lock, which every other rename or new name in that
+  // folder then waits for; started here, outside the lock, that work is
+  // already under way. It does not wait for the disk.
+  if (ok && state->replacing) {
+    (void)sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+#endif
+  if (!state->nameless) {
+    return state->file.CloseChecked() && ok &&
+           renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
+  }
+  // Closing reports late write errors (a network file system's) but would
+  // lose a nameless file; closing a duplicate flushes just the same.
+  ok = ok && UniqueFd(fcntl(file, F_DUPFD_CLOEXEC, 0)).CloseChecked();
+  // Where nothing had the name, linking the file in under it is the whole
+  // replace: linkat never takes a name that exists, and one change of the
+  // folder instead of two keeps concurrent calls writing into the same
+  // folder from waiting on each other. A name that appeared meanwhile is
+  // replaced the usual way.
+  if (ok && !state->replacing) {
+    if (LinkAt(DescriptorPath(file), folder, name)) {
+      return true;
+    }
+    ok = errno == EEXIST;
+  }
+  return ok && LinkNameless(file, folder, name, &state->temporary) &&
+         renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
+}
+
+bool OpenDestination(const NativePath &path, DestinationFileState *state) {
+  if (path.empty() || !ResolveDestination(path, &state->destination)) {
+    return false;
+  }
+  ResolvedDestination &destination = state->destination;
+  if (destination.opened.valid()) {
+    // A kernel object with no name to replace, already open for writing.
+    state->inPlace = true;
+    state->file = std::move(destination.opened);
+    return true;
+  }
+  if (!destination.exists) {
+    return CreateNewFile(state);
+  }
+  const mode_t type = destination.info.st_mode & S_IFMT;
+  if (type == S_IFDIR) {
+    return false;
+  }
+  if (type != S_IFREG) {
+    state->inPlace = true;  // opened by the first write
+    return true;
+  }
+  return OpenReplaced(state) && CreateNewFile(state);
+}
+
+}  // namespace
+
+DestinationFile::DestinationFile() = default;
+
+DestinationFile::~DestinationFile() {
+  if (state_ && !state_->committed && !state_->temporary.empty()) {
+    unlinkat(state_->destination.folder.get(), state_->temporary.c_str(), 0);
+  }
+}
+
+bool DestinationFile::Open(const NativePath &path, uint64_t /*size*/) {
+  try {
+    state_.reset(new DestinationFileState());
+    if (OpenDestination(path, state_.get())) {
+      return true;
+    }
+  } catch (const std::bad_alloc &) {
+  }
+  state_.reset();
+  return false;
+}
+
+bool DestinationFile::TakesPositionalWrites() const {
+  return state_ && !state_->inPlace;
+}
+
+bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size) {
+  if (!state_ || offset > static_cast<uint64_t>(INT64_MAX) - size) {
+    return false;
+  }
+  if (state_->inPlace) {
+    return WriteInPlace(state_.get(), offset, data, size);
+  }
+  return WriteFully(state_->file.get(), data, size, static_cast<int64_t>(offset));
+}
+
+bool DestinationFile::Commit() {
+  if (!state_ || state_->committed) {
+    return false;
+  }
+  try {
+    const bool done = state_->inPlace ? state_->file.valid() && state_->file.CloseChecked()
+                                      : LinkNewFile(state_.get());
+    state_->committed = done;
+    if (done) {
+      state_->temporary.clear();
+    }
+    return done;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+}  // namespace zelvo
