@@ -81,7 +81,8 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
   WriteBytes(folder_ / "square.bmp", EncodeBmp(PatternPixels(100, 100)));
   WriteBytes(folder_ / "old.bmp", kOld);
   const fs::path folder = folder_.path();
-  // Far less than the 48 MB destination below.
+  // Far less than the 48 MB destination below. Each test runs in a fresh
+  // process under ctest, so no heap left free by others can serve it.
   const uint64_t headroom = uint64_t{16} << 20;
   const uint64_t limit = AddressSpaceInUse() + headroom;
 

@@ -92,16 +92,28 @@ std::vector<uint8_t> EncodeBmp(const Pixels &pixels, const SourceLayout &layout)
 
 namespace {
 
-// The source index whose span holds the centre of destination index i.
-int64_t NearestByWalking(int64_t i, int64_t n, int64_t m) {
+// The source index whose span holds the centre of destination index i,
+// walking on from start, the answer for an earlier i: the answers only grow
+// with i, so a whole row or column costs one walk across the source.
+int64_t NearestByWalking(int64_t i, int64_t n, int64_t m, int64_t start) {
   // Source pixel s spans [s*2n, (s+1)*2n) in units where the centre of
   // destination i sits at (2i+1)*m.
   const int64_t centre = (2 * i + 1) * m;
-  int64_t s = 0;
+  int64_t s = start;
   while ((s + 1) * 2 * n < centre) {
     ++s;
   }
   return s;
+}
+
+std::vector<int64_t> NearestIndices(int64_t n, int64_t m) {
+  std::vector<int64_t> indices(static_cast<size_t>(n));
+  int64_t s = 0;
+  for (int64_t i = 0; i < n; ++i) {
+    s = NearestByWalking(i, n, m, s);
+    indices[static_cast<size_t>(i)] = s;
+  }
+  return indices;
 }
 
 }  // namespace
@@ -111,10 +123,12 @@ Pixels ReferenceResize(const Pixels &source, int32_t width, int32_t height) {
   out.width = width;
   out.height = height;
   out.bgr.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const std::vector<int64_t> rows = NearestIndices(height, source.height);
+  const std::vector<int64_t> columns = NearestIndices(width, source.width);
   for (int32_t y = 0; y < height; ++y) {
-    const int64_t sy = NearestByWalking(y, height, source.height);
+    const int64_t sy = rows[static_cast<size_t>(y)];
     for (int32_t x = 0; x < width; ++x) {
-      const int64_t sx = NearestByWalking(x, width, source.width);
+      const int64_t sx = columns[static_cast<size_t>(x)];
       for (int c = 0; c < 3; ++c) {
         out.bgr[(static_cast<size_t>(y) * width + x) * 3 + c] =
             source.bgr[(static_cast<size_t>(sy) * source.width + static_cast<size_t>(sx)) * 3 + c];
