@@ -199,6 +199,33 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
   EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
 }
 
+TEST(SourceReads, RowsTooWideForThisCpuAreAStatusNeverASignal) {
+  if (SIZE_MAX > UINT32_MAX) {
+    GTEST_SKIP() << "64-bit: these rows are addressable, and reading one takes 4 GiB";
+  }
+  // Sparse files of 11 rows: 4294967298 bytes a row, which a 32-bit size_t
+  // wraps to 2, and 4294967292, which just fits.
+  for (const uint32_t width : {1431655766u, 1431655764u}) {
+    SCOPED_TRACE(width);
+    TempFolder folder;
+    auto headers = EncodeBmp(PatternPixels(1, 1));
+    headers.resize(54);
+    PutU32(headers, 18, width);
+    PutU32(headers, 22, 11);
+    WriteBytes(folder / "wide.bmp", headers);
+    const uint64_t stride = (uint64_t{width} * 3 + 3) / 4 * 4;
+    ASSERT_EQ(truncate((folder / "wide.bmp").c_str(), static_cast<off_t>(54 + 11 * stride)), 0);
+    WriteBytes(folder / "out.bmp", kOld);
+    const int code = InChild([&] {
+      const int32_t status = Resize(folder / "wide.bmp", folder / "out.bmp", 10);
+      return status == kRefused || status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "another status, or a signal (128 + its number)";
+    EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.bmp", "wide.bmp"}));
+  }
+}
+
 #if defined(ZELVO_FILE_FAULTS_LIBRARY)
 TEST(SourceReads, AFailedOrShortReadInTheMiddleRefusesTheSource) {
   // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs
