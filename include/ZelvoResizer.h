@@ -24,10 +24,22 @@
  *   ends early is refused when its rows run out.
  *
  * How the source is read
- *   Never mapped: each source row the stretch samples is read once, in file
- *   order, so one call holds the destination's pixels and a bounded working
- *   set, and a source cut short or failing while it is read gives status 3,
- *   never a signal.
+ *   Through the one open that read its headers, for a file as for a pipe,
+ *   never mapped: each source row the stretch samples is read once, and a
+ *   source cut short or failing while it is read gives status 3, never a
+ *   signal. After the last read a file's length is checked again. Pixels
+ *   that overlap the headers (bfOffBits below 54) are taken from the header
+ *   bytes, so a pipe gives what the same file gives.
+ *
+ * What a call holds
+ *   A few rows, not the image: the destination is made in bands of about
+ *   256 KiB, each written into the new file as soon as it is made, with at
+ *   most 256 KiB of source rows (or one row, when a row is larger) and a map
+ *   of 4 bytes per destination column. Only a destination written in place
+ *   (a FIFO, a device) holds the whole image, so that it gets nothing of a
+ *   source that fails halfway. A source whose rows are too large for this
+ *   CPU to address (rows of 4 GiB on a 32-bit CPU) is refused with status 3
+ *   before anything is allocated.
  *
  * The new size
  *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
@@ -76,16 +88,19 @@
  *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
  *        cut short inside the info header or the pixels, a negative width,
  *        a height of INT32_MIN, a negative scalePercent, a new size too big
- *        for the format's 32-bit size fields, a file that changed while it
- *        was being read, or a read of its pixels that failed or came back
- *        short (a failing disk, a file cut short by another process).
- *        Destination untouched.
+ *        for the format's 32-bit size fields or for this CPU to address, a
+ *        read of its pixels that failed or came back short (a failing disk,
+ *        a file cut short by another process), or a file found shorter
+ *        after the last read than its rows need. A file rewritten in place
+ *        while it is read, at the same length, is not detected. Destination
+ *        untouched, even when the destination could not have been written.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
- *        a full disk, any failed write, or not enough memory for the images.
- *        A regular file at the destination path is exactly as it was, and no
- *        temporary file is left; a FIFO or device, written in place, may
- *        have taken part of the data.
+ *        a full disk, any failed write, or not enough memory (an in-place
+ *        destination holds the whole image). A regular file at the
+ *        destination path is exactly as it was, and no temporary file is
+ *        left; a FIFO or device, written in place once the image is whole,
+ *        may have taken part of it when a write failed.
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
  *
