@@ -81,8 +81,7 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
   WriteBytes(folder_ / "square.bmp", EncodeBmp(PatternPixels(100, 100)));
   WriteBytes(folder_ / "old.bmp", kOld);
   const fs::path folder = folder_.path();
-  // Far less than the 48 MB destination below. Each test runs in a fresh
-  // process under ctest, so no heap left free by others can serve it.
+  // Far less than the 48 MB destination below.
   const uint64_t headroom = uint64_t{16} << 20;
   const uint64_t limit = AddressSpaceInUse() + headroom;
 
@@ -99,9 +98,8 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
       {"square.bmp", "new.bmp", 4000, kDone},
       {"square.bmp", "old.bmp", 4000, kDone},
       // A device is written in place and only once the image is whole, so
-      // it is held: beyond the limit.
-      {"square.bmp", "/dev/null", 4000, kNotWritten},
-      // 43690 x 32767: inside the format's 32-bit sizes by 131126 bytes.
+      // it is held: 43690 x 32767, inside the format's 32-bit sizes by
+      // 131126 bytes, is far beyond the limit.
       {"small.bmp", "/dev/null", 1092266, kNotWritten},
       // One row more and bfSize cannot hold it: refused before allocating.
       {"small.bmp", "old.bmp", 1092267, kRefused},
