@@ -233,8 +233,8 @@ TEST(BatchForm, BadArgumentsExitWithTwoAndWriteNothing) {
   } cases[] = {
       {{"-p", "50", "-o", Arg(folder / "missing"), source}, "no such folder"},
       {{"-p", "50", "-o", source, source}, "not a folder"},
-      {{"-p", "50", source}, "usage: zelvo-resize"},
-      {{"-o", out, source}, "usage: zelvo-resize"},
+      {{"-p", "50", source}, "Try 'zelvo-resize --help'"},
+      {{"-o", out, source}, "Try 'zelvo-resize --help'"},
       {{"-p", "50", "-o", out}, "no SOURCE given"},
       {{"-p", "fifty", "-o", out, source}, "PERCENT must be"},
       {{"-p", "5.5%", "-o", out, source}, "PERCENT must be"},
@@ -245,7 +245,7 @@ TEST(BatchForm, BadArgumentsExitWithTwoAndWriteNothing) {
       {{"-p", "50", "-o", out, "--overwrite=yes", source}, "takes no value"},
       {{"-o", out, source, "-p"}, "needs a value"},
       {{"-p", "50", "-o", out, "-f", Arg(folder / "no-list.txt")}, "no-list.txt"},
-      {{"-q", source}, "usage: zelvo-resize"},
+      {{"-q", source}, "Try 'zelvo-resize --help'"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));

@@ -103,7 +103,14 @@ TEST(CommandLine, BadArgumentsPrintTheUsage) {
     SCOPED_TRACE(testing::PrintToString(arguments));
     const ToolRun run = RunTool(arguments, folder);
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("usage: zelvo-resize"), std::string::npos);
+    EXPECT_EQ(run.out, "");
+    // The reason and the synopsis, not the whole help.
+    EXPECT_EQ(run.err.rfind("zelvo-resize: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nusage: zelvo-resize SOURCE DESTINATION PERCENT\n"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("--overwrite"), std::string::npos) << run.err;
+    const std::string lastLine = "\nTry 'zelvo-resize --help' for more information.\n";
+    EXPECT_EQ(run.err.size() - run.err.rfind(lastLine), lastLine.size()) << run.err;
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{});
 }
@@ -167,6 +174,8 @@ TEST(CommandLine, HelpAndVersion) {
   const ToolRun help = RunTool({"--help"}, folder);
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_EQ(help.out.rfind("usage: zelvo-resize", 0), 0u);
+  EXPECT_NE(help.out.find("--overwrite"), std::string::npos);
+  EXPECT_EQ(help.err, "");
   const ToolRun version = RunTool({"--version"}, folder);
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out.rfind("zelvo-resize ", 0), 0u);

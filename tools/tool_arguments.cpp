@@ -34,7 +34,12 @@ const char kUsage[] =
     "130 interrupted.\n";
 
 int UsageError(const std::string &why) {
-  std::fprintf(stderr, "zelvo-resize: %s\n%s", why.c_str(), kUsage);
+  // The synopsis is the help text up to its first blank line; the rest
+  // would bury the reason under a screenful.
+  const char *blankLine = std::strstr(kUsage, "\n\n");
+  const int synopsisLength = static_cast<int>(blankLine - kUsage) + 1;
+  std::fprintf(stderr, "zelvo-resize: %s\n%.*sTry 'zelvo-resize --help' for more information.\n",
+               why.c_str(), synopsisLength, kUsage);
   return 2;
 }
 

@@ -11,7 +11,8 @@ namespace zelvo_tool {
 
 extern const char kUsage[];
 
-// Prints why and the usage on standard error; returns exit status 2.
+// Prints why, the synopsis and where to find the whole help on standard
+// error; returns exit status 2.
 int UsageError(const std::string &why);
 
 // Prints "zelvo-resize: why" alone, for arguments that are well formed but
