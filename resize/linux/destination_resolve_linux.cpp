@@ -254,8 +254,13 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
 
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved) {
   Walk walk;
-  walk.folder = OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
-  if (!walk.folder.valid() || !ContinueWith(path, &walk)) {
+  if (!path.empty() && path[0] != '/') {
+    walk.folder = OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
+    if (!walk.folder.valid()) {
+      return false;
+    }
+  }
+  if (!ContinueWith(path, &walk)) {
     return false;
   }
   while (!walk.pending.empty()) {
