@@ -27,13 +27,32 @@ constexpr size_t kMaxLinkText = size_t{1} << 16;
 struct Walk {
   // The folder the next component is in.
   UniqueFd folder;
+  // Whether that folder is the root reached by "/".
+  bool atRoot = false;
   // Components still to walk, the next one last.
   std::vector<std::string> pending;
   int links = 0;
 };
 
+// Where a component is looked up. Entries of the root reached by "/" go by
+// their absolute names, exactly as a plain open reaches them: an emulator
+// that gives its programs a system root of their own (qemu-user's -L) maps
+// those names, and would map a descriptor of "/" to its own root instead.
+struct Place {
+  int folder;
+  std::string name;
+};
+
+Place PlaceOf(const Walk &walk, const std::string &name) {
+  return walk.atRoot ? Place{AT_FDCWD, "/" + name} : Place{walk.folder.get(), name};
+}
+
 UniqueFd OpenPath(int folder, const char *name, int flags) {
   return UniqueFd(RetryOnInterrupt([&] { return openat(folder, name, flags | O_CLOEXEC); }));
+}
+
+UniqueFd OpenPath(const Place &place, int flags) {
+  return OpenPath(place.folder, place.name.c_str(), flags);
 }
 
 // Puts text's components before those still pending. A trailing slash
@@ -66,6 +85,7 @@ bool ContinueWith(const std::string &text, Walk *walk) {
   }
   if (text[0] == '/') {
     walk->folder = OpenPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+    walk->atRoot = true;
     if (!walk->folder.valid()) {
       return false;
     }
@@ -101,13 +121,13 @@ bool MayFollow(Walk *walk, const struct stat &link) {
   return TrustedThere(walk->folder.get(), link.st_uid);
 }
 
-bool ReadLinkText(int folder, const std::string &name, const struct stat &link, std::string *text) {
+bool ReadLinkText(const Place &place, const struct stat &link, std::string *text) {
   // /proc links report a size that is not their length; grow until it fits.
   size_t size = (link.st_size > 0 ? static_cast<size_t>(link.st_size) : 0) + 64;
   while (size <= kMaxLinkText) {
     text->assign(size, '\0');
     const ssize_t length = RetryOnInterrupt(
-        [&] { return readlinkat(folder, name.c_str(), &(*text)[0], text->size()); });
+        [&] { return readlinkat(place.folder, place.name.c_str(), &(*text)[0], text->size()); });
     if (length < 0) {
       return false;
     }
@@ -133,45 +153,49 @@ bool InProcFileSystem(int folder, bool *inProc) {
 // A link met before the last component: followed into the folder it leads
 // to. A /proc link (/proc/self/cwd, /dev/fd/N of a folder) is taken to the
 // object itself, as the kernel does, whatever its path has become.
-bool FollowToFolder(const std::string &name, const struct stat &link, Walk *walk) {
+bool FollowToFolder(const Place &place, const struct stat &link, Walk *walk) {
   bool inProc = false;
   if (!MayFollow(walk, link) || !InProcFileSystem(walk->folder.get(), &inProc)) {
     return false;
   }
   if (inProc) {
-    walk->folder = OpenPath(walk->folder.get(), name.c_str(), O_PATH | O_DIRECTORY);
+    walk->folder = OpenPath(place, O_PATH | O_DIRECTORY);
+    walk->atRoot = false;
     return walk->folder.valid();
   }
   std::string text;
-  return ReadLinkText(walk->folder.get(), name, link, &text) && ContinueWith(text, walk);
+  return ReadLinkText(place, link, &text) && ContinueWith(text, walk);
 }
 
 bool EnterFolder(const std::string &name, Walk *walk) {
-  if (name == ".") {
+  // The root's parent is the root.
+  if (name == "." || (name == ".." && walk->atRoot)) {
     return true;
   }
-  UniqueFd next = OpenPath(walk->folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY);
+  const Place place = PlaceOf(*walk, name);
+  UniqueFd next = OpenPath(place, O_PATH | O_NOFOLLOW | O_DIRECTORY);
   if (next.valid()) {
     walk->folder = std::move(next);
+    walk->atRoot = false;
     return true;
   }
   // A link opened without following is no folder.
   struct stat info;
   if (errno != ENOTDIR ||
-      fstatat(walk->folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return false;
   }
   if (!S_ISLNK(info.st_mode)) {
     errno = ENOTDIR;
     return false;
   }
-  return FollowToFolder(name, info, walk);
+  return FollowToFolder(place, info, walk);
 }
 
 // Opened without waiting for a reader, which might never come: a FIFO or
 // pipe with none fails with ENXIO. Blocking is cleared for the writes.
-UniqueFd OpenForWriting(int folder, const std::string &name) {
-  UniqueFd opened = OpenPath(folder, name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
+UniqueFd OpenForWriting(const Place &place) {
+  UniqueFd opened = OpenPath(place, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
   const int flags = opened.valid() ? fcntl(opened.get(), F_GETFL) : -1;
   if (flags < 0 || fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     opened.Reset();
@@ -185,10 +209,9 @@ UniqueFd OpenForWriting(int folder, const std::string &name) {
 // "pipe:[1234]" or "/tmp/x (deleted)". Then the object is opened through
 // the link itself. False for an error; *opened stays empty when the text
 // is to be followed as a path.
-bool OpenKernelObject(int folder, const std::string &name, const std::string &text,
-                      UniqueFd *opened) {
+bool OpenKernelObject(const Place &place, const std::string &text, UniqueFd *opened) {
   struct stat object;
-  if (fstatat(folder, name.c_str(), &object, 0) != 0) {
+  if (fstatat(place.folder, place.name.c_str(), &object, 0) != 0) {
     return false;
   }
   struct stat named;
@@ -200,7 +223,7 @@ bool OpenKernelObject(int folder, const std::string &name, const std::string &te
     errno = EISDIR;
     return false;
   }
-  *opened = OpenForWriting(folder, name);
+  *opened = OpenForWriting(place);
   return opened->valid();
 }
 
@@ -224,8 +247,9 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
     return false;
   }
   const int folder = walk->folder.get();
+  const Place place = PlaceOf(*walk, name);
   struct stat info;
-  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+  if (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT && Settle(name, nullptr, walk, resolved);
   }
   if (!S_ISLNK(info.st_mode)) {
@@ -234,12 +258,12 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
   }
   std::string text;
   bool inProc = false;
-  if (!MayFollow(walk, info) || !ReadLinkText(folder, name, info, &text) || text.empty() ||
+  if (!MayFollow(walk, info) || !ReadLinkText(place, info, &text) || text.empty() ||
       !InProcFileSystem(folder, &inProc)) {
     return false;
   }
   if (inProc) {
-    if (!OpenKernelObject(folder, name, text, &resolved->opened)) {
+    if (!OpenKernelObject(place, text, &resolved->opened)) {
       return false;
     }
     if (resolved->opened.valid()) {
