@@ -105,8 +105,7 @@ bool TrustedThere(int folder, uid_t owner) {
     return false;
   }
   const mode_t stickyShared = S_ISVTX | S_IWOTH;
-  if ((info.st_mode & stickyShared) != stickyShared ||
-      (owner == geteuid() || owner == info.st_uid)) {
+  if ((info.st_mode & stickyShared) != stickyShared || owner == geteuid() || owner == info.st_uid) {
     return true;
   }
   errno = EACCES;
