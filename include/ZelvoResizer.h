@@ -66,12 +66,16 @@
  *   disk, as with cp. Replacing a file needs write permission on its folder:
  *   a writable file in a read-only folder gets status 4 and stays as it was.
  *   A replaced file keeps its permission bits, its group (and owner, when
- *   the caller is root), its user.* extended attributes and POSIX ACL; it
- *   cannot keep its owner otherwise, its hard links or other attributes.
+ *   the caller is root), its user.* extended attributes and POSIX ACL, or
+ *   is not replaced (status 4): a caller that may write a file but not read
+ *   its attributes, or not give its group, cannot replace it. It cannot
+ *   keep its owner otherwise, its hard links or other attributes.
  *   A symbolic link keeps pointing at the file it names, which is the one
  *   replaced, except that in a sticky, world-writable folder (/tmp) only a
- *   link of the caller or of the folder's owner is followed, as the kernel's
- *   protected-symlinks rule has it; another's gets status 4. A destination
+ *   link of the caller or of the folder's owner is followed, in any
+ *   component of the path, and only such an existing FIFO or regular file
+ *   is written, as the kernel's protected rules have it; another's gets
+ *   status 4 with nothing written or created. A destination
  *   that is not a regular file (a FIFO, a device, /dev/stdout to a pipe) is
  *   written in place. A destination the caller may not write is refused
  *   with status 4, as a plain overwrite would be. The destination may be the

@@ -166,6 +166,24 @@ TEST_F(DestinationGuardsTest, ProcLinksToPipesAndDeletedFilesAreWrittenThrough) 
   EXPECT_EQ(folder_.Names(), std::vector<std::string>{"in.bmp"});
 }
 
+TEST_F(DestinationGuardsTest, ProcLinkToADeletedFifoNobodyReadsIsFourNotAWait) {
+  // /dev/fd/N of a FIFO whose name is gone: "... (deleted)", no path, and
+  // no reader can ever come by a name.
+  const fs::path fifo = folder_ / "gone";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int fd = open(fifo.c_str(), O_PATH | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(unlink(fifo.c_str()), 0);
+  const int code = InChild([&] {
+    // A call that waits for a reader is ended here instead.
+    alarm(20);
+    return ExitCodeOf(Resize(folder_ / "in.bmp", "/dev/fd/" + std::to_string(fd), 50));
+  });
+  close(fd);
+  EXPECT_EQ(code, 4);
+  EXPECT_EQ(folder_.Names(), std::vector<std::string>{"in.bmp"});
+}
+
 // The size of the file the process has open for writing, seen through its
 // /proc entries; -1 while there is none.
 off_t WrittenFileSize(pid_t pid) {

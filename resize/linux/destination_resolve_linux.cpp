@@ -1,6 +1,6 @@
-// Resolving the destination one link at a time, each step relative to a
-// descriptor of the folder it is in, so the rules below see exactly the
-// link the kernel would follow and no full path is ever built.
+// Resolving the destination one component at a time, each step relative to
+// a descriptor of the folder it is in, so the rules below see exactly the
+// links and files the kernel would reach and no full path is ever built.
 #include "linux/destination_resolve_linux.h"
 
 #include <fcntl.h>
@@ -9,67 +9,134 @@
 
 #include <cerrno>
 #include <utility>
+#include <vector>
+
+#include "linux/eintr.h"
 
 namespace zelvo {
 
 namespace {
 
-// As many hops as the kernel itself follows.
+// As many links as the kernel itself follows in one path.
 constexpr int kMaxSymlinkHops = 40;
 // PROC_SUPER_MAGIC, from <linux/magic.h>.
 constexpr unsigned long kProcFileSystem = 0x9fa0;
 // Longer link text than this is not a path anything could open.
 constexpr size_t kMaxLinkText = size_t{1} << 16;
 
-// The folder part (as openat takes it) and the last component; false when
-// there is no last component ("out/"), which a plain open refuses too.
-bool Split(const std::string &path, std::string *folder, std::string *name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    *folder = ".";
-    *name = path;
-  } else {
-    *folder = slash == 0 ? "/" : path.substr(0, slash);
-    *name = path.substr(slash + 1);
+struct Walk {
+  // The folder the next component is in.
+  UniqueFd folder;
+  // Whether that folder is the root reached by "/".
+  bool atRoot = false;
+  // Components still to walk, the next one last.
+  std::vector<std::string> pending;
+  int links = 0;
+};
+
+// Where a component is looked up. Entries of the root reached by "/" go by
+// their absolute names, exactly as a plain open reaches them: an emulator
+// that gives its programs a system root of their own (qemu-user's -L) maps
+// those names, and would map a descriptor of "/" to its own root instead.
+struct Place {
+  int folder;
+  std::string name;
+};
+
+Place PlaceOf(const Walk &walk, const std::string &name) {
+  return walk.atRoot ? Place{AT_FDCWD, "/" + name} : Place{walk.folder.get(), name};
+}
+
+UniqueFd OpenPath(int folder, const char *name, int flags) {
+  return UniqueFd(RetryOnInterrupt([&] { return openat(folder, name, flags | O_CLOEXEC); }));
+}
+
+UniqueFd OpenPath(const Place &place, int flags) {
+  return OpenPath(place.folder, place.name.c_str(), flags);
+}
+
+// Puts text's components before those still pending. A trailing slash
+// leaves "." as its last component: a final "." asks for a folder, which
+// no destination can be.
+void QueueComponents(const std::string &text, std::vector<std::string> *pending) {
+  std::vector<std::string> parts;
+  for (size_t start = 0; start < text.size();) {
+    size_t slash = text.find('/', start);
+    if (slash == std::string::npos) {
+      slash = text.size();
+    }
+    if (slash > start) {
+      parts.push_back(text.substr(start, slash - start));
+    }
+    start = slash + 1;
   }
-  return !name->empty();
+  if (text.back() == '/') {
+    parts.push_back(".");
+  }
+  pending->insert(pending->end(), parts.rbegin(), parts.rend());
 }
 
-UniqueFd OpenFolder(int base, const std::string &folder) {
-  return UniqueFd(openat(base, folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+// Walks text next: from the root when it is absolute, else from the folder
+// it was met in, which is how the kernel reads a link's text too.
+bool ContinueWith(const std::string &text, Walk *walk) {
+  if (text.empty()) {
+    errno = ENOENT;
+    return false;
+  }
+  if (text[0] == '/') {
+    walk->folder = OpenPath(AT_FDCWD, "/", O_PATH | O_DIRECTORY);
+    walk->atRoot = true;
+    if (!walk->folder.valid()) {
+      return false;
+    }
+  }
+  QueueComponents(text, &walk->pending);
+  return true;
 }
 
-// The kernel's protected-symlinks rule, applied whatever the system's
-// setting: in a sticky, world-writable folder only links of the caller or
-// of the folder's owner are followed, so nobody can plant one there that
-// steers another user's write.
-bool MayFollow(int folder, const struct stat &link) {
-  struct stat owner;
-  if (fstat(folder, &owner) != 0) {
+// The kernel's protected rules, applied whatever the system's setting: in
+// a sticky, world-writable folder only what belongs to the caller or to
+// the folder's owner is trusted, so nobody can plant a link there that
+// steers another user's write, nor a FIFO that receives it or a file that
+// keeps its planter as its owner once written.
+bool TrustedThere(int folder, uid_t owner) {
+  struct stat info;
+  if (fstat(folder, &info) != 0) {
     return false;
   }
   const mode_t stickyShared = S_ISVTX | S_IWOTH;
-  if ((owner.st_mode & stickyShared) != stickyShared) {
+  if ((info.st_mode & stickyShared) != stickyShared || owner == geteuid() || owner == info.st_uid) {
     return true;
   }
-  return link.st_uid == geteuid() || link.st_uid == owner.st_uid;
+  errno = EACCES;
+  return false;
 }
 
-bool ReadLinkText(int folder, const std::string &name, const struct stat &link, std::string *text) {
+bool MayFollow(Walk *walk, const struct stat &link) {
+  if (++walk->links > kMaxSymlinkHops) {
+    errno = ELOOP;
+    return false;
+  }
+  return TrustedThere(walk->folder.get(), link.st_uid);
+}
+
+bool ReadLinkText(const Place &place, const struct stat &link, std::string *text) {
   // /proc links report a size that is not their length; grow until it fits.
   size_t size = (link.st_size > 0 ? static_cast<size_t>(link.st_size) : 0) + 64;
   while (size <= kMaxLinkText) {
     text->assign(size, '\0');
-    const ssize_t length = readlinkat(folder, name.c_str(), &(*text)[0], size);
+    const ssize_t length = RetryOnInterrupt(
+        [&] { return readlinkat(place.folder, place.name.c_str(), &(*text)[0], text->size()); });
     if (length < 0) {
       return false;
     }
     if (static_cast<size_t>(length) < size) {
       text->resize(static_cast<size_t>(length));
-      return !text->empty();
+      return true;
     }
     size *= 2;
   }
+  errno = ENAMETOOLONG;
   return false;
 }
 
@@ -82,16 +149,68 @@ bool InProcFileSystem(int folder, bool *inProc) {
   return true;
 }
 
+// A link met before the last component: followed into the folder it leads
+// to. A /proc link (/proc/self/cwd, /dev/fd/N of a folder) is taken to the
+// object itself, as the kernel does, whatever its path has become.
+bool FollowToFolder(const Place &place, const struct stat &link, Walk *walk) {
+  bool inProc = false;
+  if (!MayFollow(walk, link) || !InProcFileSystem(walk->folder.get(), &inProc)) {
+    return false;
+  }
+  if (inProc) {
+    walk->folder = OpenPath(place, O_PATH | O_DIRECTORY);
+    walk->atRoot = false;
+    return walk->folder.valid();
+  }
+  std::string text;
+  return ReadLinkText(place, link, &text) && ContinueWith(text, walk);
+}
+
+bool EnterFolder(const std::string &name, Walk *walk) {
+  // The root's parent is the root.
+  if (name == "." || (name == ".." && walk->atRoot)) {
+    return true;
+  }
+  const Place place = PlaceOf(*walk, name);
+  UniqueFd next = OpenPath(place, O_PATH | O_NOFOLLOW | O_DIRECTORY);
+  if (next.valid()) {
+    walk->folder = std::move(next);
+    walk->atRoot = false;
+    return true;
+  }
+  // A link opened without following is no folder.
+  struct stat info;
+  if (errno != ENOTDIR ||
+      fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
+  if (!S_ISLNK(info.st_mode)) {
+    errno = ENOTDIR;
+    return false;
+  }
+  return FollowToFolder(place, info, walk);
+}
+
+// Opened without waiting for a reader, which might never come: a FIFO or
+// pipe with none fails with ENXIO. Blocking is cleared for the writes.
+UniqueFd OpenForWriting(const Place &place) {
+  UniqueFd opened = OpenPath(place, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
+  const int flags = opened.valid() ? fcntl(opened.get(), F_GETFL) : -1;
+  if (flags < 0 || fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    opened.Reset();
+  }
+  return opened;
+}
+
 // A /proc link (/proc/self/fd/N, reached through /dev/stdout or /dev/fd/N)
 // leads to an open object, and its text is that object's path only while
 // the path still leads there; otherwise it is a description such as
 // "pipe:[1234]" or "/tmp/x (deleted)". Then the object is opened through
 // the link itself. False for an error; *opened stays empty when the text
 // is to be followed as a path.
-bool OpenKernelObject(int folder, const std::string &name, const std::string &text,
-                      UniqueFd *opened) {
+bool OpenKernelObject(const Place &place, const std::string &text, UniqueFd *opened) {
   struct stat object;
-  if (fstatat(folder, name.c_str(), &object, 0) != 0) {
+  if (fstatat(place.folder, place.name.c_str(), &object, 0) != 0) {
     return false;
   }
   struct stat named;
@@ -103,67 +222,88 @@ bool OpenKernelObject(int folder, const std::string &name, const std::string &te
     errno = EISDIR;
     return false;
   }
-  opened->Reset(openat(folder, name.c_str(), O_WRONLY | O_TRUNC | O_NOCTTY | O_CLOEXEC));
+  *opened = OpenForWriting(place);
   return opened->valid();
+}
+
+bool Settle(const std::string &name, const struct stat *info, Walk *walk,
+            ResolvedDestination *resolved) {
+  resolved->folder = std::move(walk->folder);
+  resolved->name = name;
+  resolved->exists = info != nullptr;
+  if (info != nullptr) {
+    resolved->info = *info;
+  }
+  return true;
+}
+
+// The last component: settled when it is absent or anything but a link,
+// else the link is followed (*more when its text is still to be walked).
+bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved, bool *more) {
+  *more = false;
+  if (name == "." || name == "..") {
+    errno = EISDIR;
+    return false;
+  }
+  const int folder = walk->folder.get();
+  const Place place = PlaceOf(*walk, name);
+  struct stat info;
+  if (fstatat(place.folder, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT && Settle(name, nullptr, walk, resolved);
+  }
+  if (!S_ISLNK(info.st_mode)) {
+    const bool planted = S_ISFIFO(info.st_mode) || S_ISREG(info.st_mode);
+    return (!planted || TrustedThere(folder, info.st_uid)) && Settle(name, &info, walk, resolved);
+  }
+  std::string text;
+  bool inProc = false;
+  if (!MayFollow(walk, info) || !ReadLinkText(place, info, &text) || text.empty() ||
+      !InProcFileSystem(folder, &inProc)) {
+    return false;
+  }
+  if (inProc) {
+    if (!OpenKernelObject(place, text, &resolved->opened)) {
+      return false;
+    }
+    if (resolved->opened.valid()) {
+      return true;
+    }
+  }
+  *more = true;
+  return ContinueWith(text, walk);
 }
 
 }  // namespace
 
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved) {
-  std::string folderPart;
-  std::string name;
-  if (!Split(path, &folderPart, &name)) {
+  Walk walk;
+  if (!path.empty() && path[0] != '/') {
+    walk.folder = OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
+    if (!walk.folder.valid()) {
+      return false;
+    }
+  }
+  if (!ContinueWith(path, &walk)) {
     return false;
   }
-  UniqueFd folder = OpenFolder(AT_FDCWD, folderPart);
-  if (!folder.valid()) {
-    return false;
-  }
-  for (int hop = 0; hop <= kMaxSymlinkHops; ++hop) {
-    struct stat info;
-    if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) {
+  while (!walk.pending.empty()) {
+    const std::string name = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    if (!walk.pending.empty()) {
+      if (!EnterFolder(name, &walk)) {
         return false;
       }
-      resolved->folder = std::move(folder);
-      resolved->name = name;
-      resolved->exists = false;
+      continue;
+    }
+    bool more = false;
+    if (!ReachEnd(name, &walk, resolved, &more)) {
+      return false;
+    }
+    if (!more) {
       return true;
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      resolved->folder = std::move(folder);
-      resolved->name = name;
-      resolved->exists = true;
-      resolved->info = info;
-      return true;
-    }
-    if (!MayFollow(folder.get(), info)) {
-      errno = EACCES;
-      return false;
-    }
-    std::string text;
-    bool inProc = false;
-    if (!ReadLinkText(folder.get(), name, info, &text) ||
-        !InProcFileSystem(folder.get(), &inProc)) {
-      return false;
-    }
-    if (inProc) {
-      if (!OpenKernelObject(folder.get(), name, text, &resolved->opened)) {
-        return false;
-      }
-      if (resolved->opened.valid()) {
-        return true;
-      }
-    }
-    if (!Split(text, &folderPart, &name)) {
-      return false;
-    }
-    folder = OpenFolder(folder.get(), folderPart);
-    if (!folder.valid()) {
-      return false;
     }
   }
-  errno = ELOOP;
+  errno = ENOENT;
   return false;
 }
 

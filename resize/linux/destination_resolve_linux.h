@@ -1,6 +1,8 @@
-// Where a destination path finally leads: symbolic links at its last
-// component followed as the kernel's protected-symlinks rule allows, and
-// /proc links that name no path opened through the kernel.
+// Where a destination path finally leads: every component walked as the
+// kernel would, symbolic links followed as its protected-symlinks rule
+// allows, an existing FIFO or regular file checked against its
+// protected-FIFO and protected-regular rules, and /proc links that name no
+// path opened through the kernel.
 #ifndef ZELVO_RESIZE_LINUX_DESTINATION_RESOLVE_LINUX_H
 #define ZELVO_RESIZE_LINUX_DESTINATION_RESOLVE_LINUX_H
 
@@ -25,10 +27,15 @@ struct ResolvedDestination {
   struct stat info {};
 };
 
-// False for any error on the way (a missing folder, a failed lstat or
-// readlink, a loop) and for a link the protected-symlinks rule would not
-// follow: one in a sticky, world-writable folder owned neither by the
-// caller's effective uid nor by the folder's owner.
+// False, with errno set and nothing created or opened for writing, for any
+// error on the way (a missing folder, a component that is no folder, a
+// failed lstat or readlink, more than 40 links, a path ending in a folder)
+// and for what the kernel's protected rules refuse in a sticky,
+// world-writable folder, whatever the system's setting: a link there (in
+// any component, at any step of a chain) owned neither by the caller's
+// effective uid nor by the folder's owner, and an existing FIFO or regular
+// file there at the destination owned by neither. Such a folder's own
+// trusted links and files are followed and written as anywhere else.
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved);
 
 }  // namespace zelvo

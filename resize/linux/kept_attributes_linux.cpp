@@ -55,8 +55,9 @@ bool ListNames(int file, std::vector<char> *names) {
   return false;
 }
 
-// False for an error; *present false when the attribute went away or the
-// caller may not read it (user.* needs read permission on the file).
+// False for an error, the caller's lack of read permission on the file
+// (user.* needs it) included; *present false when the attribute went away
+// since it was listed.
 bool ReadValue(int file, const char *name, std::vector<char> *value, bool *present) {
   for (int attempt = 0; attempt < kReadAttempts; ++attempt) {
     const ssize_t size = fgetxattr(file, name, nullptr, 0);
@@ -69,7 +70,7 @@ bool ReadValue(int file, const char *name, std::vector<char> *value, bool *prese
         return true;
       }
     }
-    if (errno == ENODATA || errno == EACCES || errno == EPERM) {
+    if (errno == ENODATA) {
       *present = false;
       return true;
     }
@@ -110,24 +111,43 @@ bool CopyExtendedAttributes(int oldFile, int newFile) {
   return true;
 }
 
+// Root keeps the owner; anyone keeps the group, which a caller who is
+// not root may give only when it is one of theirs. Where the group cannot
+// be kept the new file would open to the caller's group what the old one
+// gave to its own, so that is a failure too.
+bool KeepOwnerAndGroup(int newFile, const struct stat &old) {
+  struct stat now;
+  if (fstat(newFile, &now) != 0) {
+    return false;
+  }
+  if (old.st_uid != now.st_uid) {
+    if (fchown(newFile, old.st_uid, old.st_gid) == 0) {
+      return true;
+    }
+    if (geteuid() == 0) {
+      return false;
+    }
+  }
+  return old.st_gid == now.st_gid || fchown(newFile, static_cast<uid_t>(-1), old.st_gid) == 0;
+}
+
+bool KeepMode(int newFile, const struct stat &old) {
+  const mode_t bits = old.st_mode & 07777;
+  struct stat now;
+  // fchmod drops the set-group-ID bit silently where the caller may not
+  // set it; that is a mode not kept.
+  return fchmod(newFile, bits) == 0 && fstat(newFile, &now) == 0 && (now.st_mode & 07777) == bits;
+}
+
 }  // namespace
 
 bool KeepAttributes(int oldFile, const struct stat &old, int newFile) {
-  // Keep the owner where we may (root replacing a user's file); changing
-  // owner clears set-id bits, so the mode comes last.
-  if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
-      fchown(newFile, old.st_uid, old.st_gid) != 0) {
-    // Not root: the owner becomes the caller, but the group can stay when
-    // it is one of the caller's, so the group's access is kept.
-    (void)fchown(newFile, static_cast<uid_t>(-1), old.st_gid);
-  }
-  // While the new file is still 0600 and the caller's (or root's), so user.*
+  // Changing the owner clears set-id bits, so the mode comes last. While
+  // the new file is still 0600 and the caller's (or root's), user.*
   // attributes may be written whatever the old mode was. Setting the ACL
   // sets the group bits from its mask; the mode set after it agrees.
-  if (!CopyExtendedAttributes(oldFile, newFile)) {
-    return false;
-  }
-  return fchmod(newFile, old.st_mode & 07777) == 0;
+  return KeepOwnerAndGroup(newFile, old) && CopyExtendedAttributes(oldFile, newFile) &&
+         KeepMode(newFile, old);
 }
 
 }  // namespace zelvo

@@ -7,11 +7,13 @@
 namespace zelvo {
 
 // Gives the new file (open for writing, still private to the caller) the
-// old file's owner and group where the caller may set them, its user.*
+// old file's owner (when the caller is root) and group, its user.*
 // extended attributes and POSIX access ACL, then its permission bits. The
-// old file is read through an open descriptor. False when something that
-// could be kept was not; a file system without extended attributes keeps
-// only the rest.
+// old file is read through an open descriptor. False when any of these
+// cannot be read or applied: the file is then not to replace the old one,
+// so a caller that may write a file but not read its attributes (user.*
+// needs read permission), or not give its group, cannot replace it. A
+// file system without extended attributes keeps only the rest.
 bool KeepAttributes(int oldFile, const struct stat &old, int newFile);
 
 }  // namespace zelvo

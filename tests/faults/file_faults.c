@@ -13,6 +13,12 @@
                             file systems do for a file cut short under them
      ZELVO_FAULT_LSTAT      a file name whose lstat (fstatat without
                             following links) fails with EIO
+     ZELVO_FAULT_CALL       "NAME" or "NAME:ATTRIBUTE": every fchown,
+                            fchmod, flistxattr, fgetxattr or fsetxattr of
+                            that name fails (fgetxattr and fsetxattr only
+                            on ATTRIBUTE when it is given)
+     ZELVO_FAULT_ERRNO      its errno: EIO, EACCES, ENOTSUP or (by default)
+                            EPERM
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -23,6 +29,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 typedef int (*open_fn)(const char *, int, ...);
@@ -152,3 +159,57 @@ static const char *last_name(const char *path) {
   }
 FSTATAT_WRAPPER(fstatat)
 FSTATAT_WRAPPER(fstatat64)
+
+static int fault_errno(void) {
+  const char *name = setting("ZELVO_FAULT_ERRNO");
+  if (name == NULL) {
+    return EPERM;
+  }
+  return strcmp(name, "EIO") == 0       ? EIO
+         : strcmp(name, "EACCES") == 0  ? EACCES
+         : strcmp(name, "ENOTSUP") == 0 ? ENOTSUP
+                                        : EPERM;
+}
+
+/* Whether ZELVO_FAULT_CALL names call (on attribute, if the setting names
+   one); errno is set when it does. */
+static int failing(const char *call, const char *attribute) {
+  const char *wanted = setting("ZELVO_FAULT_CALL");
+  const size_t length = strlen(call);
+  if (wanted == NULL || strncmp(wanted, call, length) != 0) {
+    return 0;
+  }
+  if (wanted[length] == ':' ? attribute == NULL || strcmp(wanted + length + 1, attribute) != 0
+                            : wanted[length] != '\0') {
+    return 0;
+  }
+  errno = fault_errno();
+  return 1;
+}
+
+#define REAL(name, type) ((type)dlsym(RTLD_NEXT, name))
+
+int fchown(int fd, uid_t owner, gid_t group) {
+  typedef int (*fn)(int, uid_t, gid_t);
+  return failing("fchown", NULL) ? -1 : REAL("fchown", fn)(fd, owner, group);
+}
+
+int fchmod(int fd, mode_t mode) {
+  typedef int (*fn)(int, mode_t);
+  return failing("fchmod", NULL) ? -1 : REAL("fchmod", fn)(fd, mode);
+}
+
+ssize_t flistxattr(int fd, char *names, size_t size) {
+  typedef ssize_t (*fn)(int, char *, size_t);
+  return failing("flistxattr", NULL) ? -1 : REAL("flistxattr", fn)(fd, names, size);
+}
+
+ssize_t fgetxattr(int fd, const char *name, void *value, size_t size) {
+  typedef ssize_t (*fn)(int, const char *, void *, size_t);
+  return failing("fgetxattr", name) ? -1 : REAL("fgetxattr", fn)(fd, name, value, size);
+}
+
+int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags) {
+  typedef int (*fn)(int, const char *, const void *, size_t, int);
+  return failing("fsetxattr", name) ? -1 : REAL("fsetxattr", fn)(fd, name, value, size, flags);
+}
