@@ -32,15 +32,26 @@ unsigned JobsTheDescriptorLimitAllows() {
 }
 #else
 bool OutOfDescriptors(std::string *why) {
-  const int fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    close(fd);
+  // Asked once the library has closed what it opened: a process that still
+  // cannot open the three files one resize needs at least was short of them.
+  int opened[3] = {-1, -1, -1};
+  int error = 0;
+  for (int &fd : opened) {
+    fd = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+      error = errno;
+      break;
+    }
+  }
+  for (const int fd : opened) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  if (error != EMFILE && error != ENFILE) {
     return false;
   }
-  if (errno != EMFILE && errno != ENFILE) {
-    return false;
-  }
-  *why = std::string("out of file descriptors (") + std::strerror(errno) + ")";
+  *why = std::string("out of file descriptors (") + std::strerror(error) + ")";
   return true;
 }
 

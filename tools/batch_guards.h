@@ -14,10 +14,10 @@ namespace zelvo_tool {
 // which the library then reports itself.
 bool IsSomethingOtherThanAFile(const std::string &path);
 
-// True, with the system's wording in why, when an open fails right now for
-// want of file descriptors (EMFILE or ENFILE): asked after the library
-// could not open a file, to tell that apart from a missing or unreadable
-// one.
+// True, with the system's wording in why, when the process cannot open
+// the few files one resize needs for want of descriptors (EMFILE or
+// ENFILE): asked after the library could not open a file, to tell that
+// apart from a missing or unreadable one.
 bool OutOfDescriptors(std::string *why);
 
 // The most files the descriptor limit (RLIMIT_NOFILE) lets the batch
