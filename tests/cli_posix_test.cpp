@@ -4,11 +4,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -17,66 +18,10 @@
 #include <thread>
 #include <vector>
 
-#include "cli_support.h"
-
-extern char **environ;
+#include "cli_process_posix.h"
 
 namespace zelvo_test {
 namespace {
-
-// Starts the tool with the given descriptors (opened close-on-exec, so the
-// tool holds no other end of a test's pipe) as its standard streams.
-pid_t Spawn(const Arguments &arguments, int in, int out, int err) {
-  const std::vector<std::string> command = ToolCommandLine(arguments);
-  std::vector<char *> argv;
-  for (const auto &part : command) {
-    argv.push_back(const_cast<char *>(part.c_str()));
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in, 0);
-  posix_spawn_file_actions_adddup2(&actions, out, 1);
-  posix_spawn_file_actions_adddup2(&actions, err, 2);
-  pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(failed, 0) << "cannot start " << argv[0];
-  return failed == 0 ? pid : -1;
-}
-
-int ExitCode(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Everything that arrives on fd until every writer has closed it (on a
-// pseudo-terminal's master, until the read fails once the slave is gone).
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count > 0) {
-      text.append(buffer, static_cast<size_t>(count));
-    } else if (count == 0 || errno != EINTR) {
-      return text;
-    }
-  }
-}
-
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() { Close(); }
-  void Close() {
-    if (fd >= 0) {
-      close(fd);
-      fd = -1;
-    }
-  }
-};
 
 // A batch of count sources in folder/in and an empty folder/out.
 std::vector<fs::path> MakeBatch(const TempFolder &folder, int count, int32_t side) {
@@ -91,8 +36,10 @@ std::vector<fs::path> MakeBatch(const TempFolder &folder, int count, int32_t sid
 }
 
 // Runs a successful three-file batch with standard error on a new
-// pseudo-terminal and returns what the terminal showed.
-std::string BatchOnTerminal(const TempFolder &folder, const Arguments &extra) {
+// pseudo-terminal (of that many columns, unless 0) and returns what the
+// terminal showed.
+std::string BatchOnTerminal(const TempFolder &folder, const Arguments &extra,
+                            unsigned short columns = 0) {
   const auto sources = MakeBatch(folder, 3, 12);
   Arguments arguments = {"-p", "50", "-o", Arg(folder / "out"), "--overwrite"};
   arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -108,6 +55,12 @@ std::string BatchOnTerminal(const TempFolder &folder, const Arguments &extra) {
   Descriptor slave;
   slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
   EXPECT_GE(slave.fd, 0);
+  if (columns != 0) {
+    struct winsize size {};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    EXPECT_EQ(ioctl(slave.fd, TIOCSWINSZ, &size), 0);
+  }
   Descriptor nothing;
   nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   const pid_t pid = Spawn(arguments, nothing.fd, nothing.fd, slave.fd);
@@ -127,6 +80,26 @@ TEST(BatchOnPosix, ProgressAndSummaryOnATerminal) {
   const std::string summary = "zelvo-resize: 3 done, 0 skipped, 0 failed\r\n";
   ASSERT_GE(shown.size(), summary.size());
   EXPECT_EQ(shown.substr(shown.size() - summary.size()), summary) << shown;
+}
+
+// A line as wide as the terminal would wrap and leave a fragment at each
+// redraw; the summary after it is a whole line and may wrap.
+TEST(BatchOnPosix, ProgressLineFitsANarrowTerminal) {
+  TempFolder folder;
+  std::string shown = BatchOnTerminal(folder, {}, 20);
+  const size_t summary = shown.rfind("zelvo-resize: 3 done");
+  ASSERT_NE(summary, std::string::npos) << shown;
+  shown.erase(summary);
+  ASSERT_NE(shown.find("zelvo-resize: "), std::string::npos) << shown;
+  size_t start = 0;
+  for (size_t at = 0; at <= shown.size(); ++at) {
+    if (at == shown.size() || shown[at] == '\r' || shown[at] == '\n') {
+      std::string piece = shown.substr(start, at - start);
+      piece.erase(std::remove(piece.begin(), piece.end(), '\b'), piece.end());
+      EXPECT_LT(piece.size(), 20u) << testing::PrintToString(piece);
+      start = at + 1;
+    }
+  }
 }
 
 TEST(BatchOnPosix, QuietKeepsOnlyTheSummaryOnATerminal) {

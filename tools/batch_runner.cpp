@@ -1,18 +1,23 @@
 #include "batch_runner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "ZelvoResizer.h"
+#include "batch_guards.h"
 #include "name_list.h"
+#include "name_quoting.h"
 #include "progress_display.h"
+#include "progress_measures.h"
 #include "tool_messages.h"
 #include "tool_platform.h"
 
@@ -76,13 +81,14 @@ struct BatchState {
   const BatchOptions *options = nullptr;
   bool showProgress = false;
   WorkQueue queue;
+  bool noWorkers = false;  // not one thread could be started: the reader resizes
   ErrorOutput output;
   std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
   std::atomic<bool> allNamed{false};
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> skipped{0};
   std::atomic<uint64_t> failed{0};
-  std::atomic<uint64_t> bytesDone{0};
+  uint64_t bytesReadBefore = 0;
   std::chrono::steady_clock::time_point start;
 };
 
@@ -91,11 +97,36 @@ void Fail(BatchState &state, const std::string &line) {
   state.output.PrintLine(line);
 }
 
+// The library's status names the file it could not open, not why; a run
+// out of descriptors is the run's doing, not the file's, so say so.
+std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status) {
+  std::string why;
+  if (status == ZELVO_STATUS_SOURCE_NOT_OPENED && OutOfDescriptors(&why)) {
+    return FileLine(item.source, "cannot open the file for reading: " + why);
+  }
+  if (status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN && OutOfDescriptors(&why)) {
+    return FileLine(item.destination,
+                    "cannot write the resized image: " + why + "; left as it was");
+  }
+  return FailureLine(item.source, item.destination, state.options->percent, status,
+                     item.destination);
+}
+
 void ResizeOne(BatchState &state, const WorkItem &item) {
   // Checked right before the resize: another process that creates the
   // output between this check and the library's rename loses its file.
   if (!state.options->overwrite && PathExists(item.destination)) {
     state.skipped.fetch_add(1);
+    return;
+  }
+  // A FIFO among the names (find picks them up in a shared tree) would hold
+  // its worker in the open until some writer or reader comes, maybe never.
+  if (IsSomethingOtherThanAFile(item.source)) {
+    Fail(state, FileLine(item.source, "not a regular file"));
+    return;
+  }
+  if (IsSomethingOtherThanAFile(item.destination)) {
+    Fail(state, FileLine(item.destination, "not a regular file"));
     return;
   }
   PathString source;
@@ -106,12 +137,8 @@ void ResizeOne(BatchState &state, const WorkItem &item) {
   }
   const int32_t status = BitmapResize(source.c_str(), destination.c_str(), state.options->percent);
   if (status != ZELVO_STATUS_DONE) {
-    Fail(state, FailureLine(item.source, item.destination, state.options->percent, status,
-                            item.destination));
+    Fail(state, BatchFailureLine(state, item, status));
     return;
-  }
-  if (state.showProgress) {
-    state.bytesDone.fetch_add(FileSize(item.source));  // only the rate needs it
   }
   state.done.fetch_add(1);
 }
@@ -139,7 +166,8 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
   }
   const std::string name = FileNamePart(source);
   if (name.empty() || name == "." || name == "..") {
-    Fail(state, FileLine(source, "names no file to write in " + state.options->outputFolder));
+    Fail(state,
+         FileLine(source, "names no file to write in " + QuotedName(state.options->outputFolder)));
     return true;
   }
   if (!outputNames.insert(CollisionKey(name)).second) {
@@ -149,6 +177,10 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
   WorkItem item;
   item.destination = JoinPath(state.options->outputFolder, name);
   item.source = std::move(source);
+  if (state.noWorkers) {
+    ResizeOne(state, item);
+    return !Interrupted();
+  }
   return Push(state.queue, std::move(item)) && !Interrupted();
 }
 
@@ -158,19 +190,33 @@ ProgressFigures Figures(BatchState &state) {
   figures.finished = state.done.load() + state.skipped.load() + figures.failed;
   figures.totalKnown = state.allNamed.load();
   figures.total = state.named.load();
-  figures.bytes = state.bytesDone.load();
+  uint64_t bytesRead = 0;
+  figures.bytes = BytesReadSoFar(&bytesRead) ? bytesRead - state.bytesReadBefore : 0;
   figures.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - state.start).count();
   return figures;
+}
+
+// Workers that cannot be started (a limit on processes) are done without;
+// with none at all, the thread reading the names resizes them itself.
+void StartWorkers(BatchState &state, unsigned workers, std::vector<std::thread> *threads) {
+  for (unsigned i = 0; i < workers; ++i) {
+    try {
+      threads->emplace_back([&state] { Work(state); });
+    } catch (const std::system_error &) {
+      break;
+    }
+  }
+  state.noWorkers = threads->empty();
 }
 
 }  // namespace
 
 int RunBatch(const BatchOptions &options) {
   if (!IsFolder(options.outputFolder)) {
-    return ArgumentError(options.outputFolder + (PathExists(options.outputFolder)
-                                                     ? ": not a folder"
-                                                     : ": no such folder"));
+    return ArgumentError(QuotedName(options.outputFolder) + (PathExists(options.outputFolder)
+                                                                 ? ": not a folder"
+                                                                 : ": no such folder"));
   }
   // Every list is opened before any file is resized, so a wrong name there
   // is a bad argument, not a half-done run.
@@ -178,7 +224,7 @@ int RunBatch(const BatchOptions &options) {
   for (size_t i = 0; i < options.lists.size(); ++i) {
     std::string why;
     if (!lists[i].Open(options.lists[i], &why)) {
-      return ArgumentError(options.lists[i] + ": " + why);
+      return ArgumentError(QuotedName(options.lists[i]) + ": " + why);
     }
   }
 
@@ -187,11 +233,14 @@ int RunBatch(const BatchOptions &options) {
   const bool terminal = StandardErrorIsTerminal();
   state.showProgress = terminal && !options.quiet;
   unsigned workers = options.jobs != 0 ? options.jobs : UsableCpuCount();
+  // More at once than there are descriptors for would only fail files.
+  workers = std::min(workers, JobsTheDescriptorLimitAllows());
   if (options.lists.empty() && options.sources.size() < workers) {
     workers = static_cast<unsigned>(options.sources.size());
   }
   state.queue.capacity = 4 * static_cast<size_t>(workers);
   state.start = std::chrono::steady_clock::now();
+  BytesReadSoFar(&state.bytesReadBefore);
   state.named.store(options.sources.size());
   state.allNamed.store(options.lists.empty());
 
@@ -199,9 +248,7 @@ int RunBatch(const BatchOptions &options) {
   // Only this thread takes the signals, so they cut short its read of a list.
   BlockInterrupts();
   std::vector<std::thread> threads;
-  for (unsigned i = 0; i < workers; ++i) {
-    threads.emplace_back([&state] { Work(state); });
-  }
+  StartWorkers(state, workers, &threads);
   ProgressThread progress;
   if (state.showProgress) {
     progress.Start(&state.output, [&state] { return Figures(state); });

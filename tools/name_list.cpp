@@ -12,6 +12,7 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -77,11 +78,17 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   if (path == "-") {
     standardInput_ = true;
     fd_ = STDIN_FILENO;
-    return true;
+  } else {
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) {
     *why = std::strerror(errno);
+    return false;
+  }
+  // A folder opens, and fails only at the first read: a bad argument then.
+  struct stat info;
+  if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+    *why = "a folder, not a list of names";
     return false;
   }
   return true;

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <system_error>
+
+#include "progress_measures.h"
 
 namespace zelvo_tool {
 
@@ -80,14 +83,27 @@ void ErrorOutput::ClearProgress() {
 }
 
 void ProgressThread::Start(ErrorOutput *output, std::function<ProgressFigures()> figures) {
-  thread_ = std::thread([this, output, figures] {
-    std::unique_lock<std::mutex> lock(mutex_);
-    while (!stopping_) {
-      output->DrawProgress("zelvo-resize: " + ProgressText(figures()));
-      stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+  try {
+    thread_ = std::thread([this, output, figures] { Run(output, figures); });
+  } catch (const std::system_error &) {
+    // No thread to be had (a limit on processes): the run goes on unshown.
+  }
+}
+
+void ProgressThread::Run(ErrorOutput *output, const std::function<ProgressFigures()> &figures) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    std::string text = "zelvo-resize: " + ProgressText(figures());
+    // A line as wide as the terminal wraps on some terminals, and each
+    // redraw would then leave a fragment behind.
+    const unsigned columns = StandardErrorColumns();
+    if (columns > 1 && text.size() >= columns) {
+      text.resize(columns - 1);
     }
-    output->ClearProgress();
-  });
+    output->DrawProgress(text);
+    stop_.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping_; });
+  }
+  output->ClearProgress();
 }
 
 void ProgressThread::Stop() {

@@ -17,7 +17,7 @@ struct ProgressFigures {
   uint64_t failed;
   uint64_t total;   // names read so far
   bool totalKnown;  // every list has been read
-  uint64_t bytes;   // of the sources done
+  uint64_t bytes;   // read since the batch started
   double seconds;   // since the batch started
 };
 
@@ -43,7 +43,7 @@ class ErrorOutput {
 };
 
 // Redraws the progress line from figures() ten times a second, the first
-// time at once, until Stop; then wipes it.
+// time at once, cut to the terminal's width, until Stop; then wipes it.
 class ProgressThread {
  public:
   ProgressThread() = default;
@@ -51,10 +51,13 @@ class ProgressThread {
   ProgressThread(const ProgressThread &) = delete;
   ProgressThread &operator=(const ProgressThread &) = delete;
 
+  // Shows nothing when no thread can be started.
   void Start(ErrorOutput *output, std::function<ProgressFigures()> figures);
   void Stop();
 
  private:
+  void Run(ErrorOutput *output, const std::function<ProgressFigures()> &figures);
+
   std::mutex mutex_;
   std::condition_variable stop_;
   bool stopping_ = false;

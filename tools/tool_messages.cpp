@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "ZelvoResizer.h"
+#include "name_quoting.h"
 
 namespace zelvo_tool {
 
@@ -31,7 +32,7 @@ const char *WhatAFailedWriteLeft(const std::string &destinationFile) {
 }  // namespace
 
 std::string FileLine(const std::string &name, const std::string &why) {
-  return "zelvo-resize: " + name + ": " + why + "\n";
+  return "zelvo-resize: " + QuotedName(name) + ": " + why + "\n";
 }
 
 std::string FailureLine(const std::string &source, const std::string &destination, int32_t percent,

@@ -15,7 +15,7 @@ namespace zelvo_tool {
 std::string FailureLine(const std::string &source, const std::string &destination, int32_t percent,
                         int32_t status, const std::string &destinationFile);
 
-// "zelvo-resize: NAME: WHY\n".
+// "zelvo-resize: NAME: WHY\n", NAME quoted when it holds control characters.
 std::string FileLine(const std::string &name, const std::string &why);
 
 }  // namespace zelvo_tool

@@ -30,8 +30,21 @@ BOOL WINAPI OnConsoleControl(DWORD) {
   return TRUE;
 }
 #else
+// Set once at the start: whether the line of a second interrupt must first
+// end a progress line that may be shown.
+bool interruptAfterNewline = false;
+
+// The first interrupt lets the files in flight finish; a second one ends
+// the process at once, which leaves only their nameless files, and those
+// vanish with it.
 void OnSignal(int) {
-  interrupted.store(true);
+  if (interrupted.exchange(true)) {
+    static const char kLine[] = "\nzelvo-resize: interrupted again; stopped at once\n";
+    const size_t skip = interruptAfterNewline ? 0 : 1;
+    const ssize_t ignored = write(STDERR_FILENO, kLine + skip, sizeof kLine - 1 - skip);
+    (void)ignored;
+    _exit(130);
+  }
 }
 
 sigset_t InterruptSignals() {
@@ -39,6 +52,7 @@ sigset_t InterruptSignals() {
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
   return signals;
 }
 #endif
@@ -221,7 +235,10 @@ unsigned UsableCpuCount() {
 }
 
 void CatchInterrupts() {
-  for (const int signal : {SIGINT, SIGTERM}) {
+  interruptAfterNewline = StandardErrorIsTerminal();
+  // A closed terminal is a request to stop like any other: without this,
+  // SIGHUP would end the process with its named temporary files left.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction previous;
     if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) {
       continue;  // started in the background with interrupts ignored
@@ -232,6 +249,12 @@ void CatchInterrupts() {
     action.sa_flags = 0;  // no SA_RESTART: a blocked read of the names returns
     sigaction(signal, &action, nullptr);
   }
+  // Standard error into "head -1" must not end the run: the lines are
+  // then lost, the files are still resized.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void BlockInterrupts() {

@@ -37,11 +37,13 @@ bool StandardErrorIsTerminal();
 // CPUs this process may run on (its affinity mask where there is one).
 unsigned UsableCpuCount();
 
-// SIGINT and SIGTERM (Ctrl-C, Ctrl-Break and closing the console on
-// Windows) only set a flag from now on; a signal the process was started
-// ignoring stays ignored. On POSIX a blocking read in the thread that takes
-// the signal returns early: the batch blocks the signals around starting
-// its other threads, so that thread is the one reading the names.
+// SIGINT, SIGTERM and SIGHUP (Ctrl-C, Ctrl-Break and closing the console
+// on Windows) only set a flag from now on; on POSIX a second one ends the
+// process at once with status 130, and SIGPIPE is ignored. A signal the
+// process was started ignoring stays ignored. On POSIX a blocking read in
+// the thread that takes the signal returns early: the batch blocks the
+// signals around starting its other threads, so that thread is the one
+// reading the names.
 void CatchInterrupts();
 bool Interrupted();
 void BlockInterrupts();

@@ -1,0 +1,43 @@
+// Starting the tool with chosen descriptors as its standard streams, and
+// waiting for it, for tests that watch pipes, terminals and signals.
+#ifndef ZELVO_TESTS_CLI_PROCESS_POSIX_H
+#define ZELVO_TESTS_CLI_PROCESS_POSIX_H
+
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cli_support.h"
+
+namespace zelvo_test {
+
+// Starts the tool with the given descriptors (opened close-on-exec, so the
+// tool holds no other end of a test's pipe) as its standard streams.
+pid_t Spawn(const Arguments &arguments, int in, int out, int err);
+
+// The exit code, or -1 when a signal ended it.
+int ExitCode(pid_t pid);
+
+// Everything that arrives on fd until every writer has closed it (on a
+// pseudo-terminal's master, until the read fails once the slave is gone).
+std::string ReadAll(int fd);
+
+// True when the tool runs under an emulator (qemu-user): it holds threads
+// and descriptors of its own, so limits on them mean something else there.
+bool ToolUnderEmulator();
+
+struct Descriptor {
+  int fd = -1;
+  ~Descriptor() { Close(); }
+  void Close() {
+    if (fd >= 0) {
+      close(fd);
+      fd = -1;
+    }
+  }
+};
+
+}  // namespace zelvo_test
+
+#endif
