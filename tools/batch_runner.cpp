@@ -12,9 +12,11 @@
 
 #include "ZelvoResizer.h"
 #include "name_list.h"
+#include "output_folders.h"
 #include "progress_display.h"
 #include "tool_messages.h"
 #include "tool_platform.h"
+#include "tree_walk.h"
 
 namespace zelvo_tool {
 
@@ -23,6 +25,7 @@ namespace {
 struct WorkItem {
   std::string source;
   std::string destination;
+  std::string outputBelow;  // -r: the folder below FOLDER it goes in, made when needed
 };
 
 // Names waiting for a worker. Bounded, so reading a long list never runs
@@ -74,6 +77,7 @@ void Close(WorkQueue &queue) {
 
 struct BatchState {
   const BatchOptions *options = nullptr;
+  OutputFolders *folders = nullptr;
   bool showProgress = false;
   WorkQueue queue;
   ErrorOutput output;
@@ -91,11 +95,28 @@ void Fail(BatchState &state, const std::string &line) {
   state.output.PrintLine(line);
 }
 
+// A folder named without -r. Told apart only once it fails as a file or
+// its output exists, so a run of files pays no extra call for it.
+bool FailedAsFolder(BatchState &state, const WorkItem &item) {
+  if (!IsFolder(item.source)) {
+    return false;
+  }
+  Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
+  return true;
+}
+
 void ResizeOne(BatchState &state, const WorkItem &item) {
+  std::string why;
+  if (!item.outputBelow.empty() && !state.folders->Prepare(item.outputBelow, &why)) {
+    Fail(state, FileLine(item.destination, "cannot write the resized image; " + why));
+    return;
+  }
   // Checked right before the resize: another process that creates the
   // output between this check and the library's rename loses its file.
   if (!state.options->overwrite && PathExists(item.destination)) {
-    state.skipped.fetch_add(1);
+    if (!FailedAsFolder(state, item)) {
+      state.skipped.fetch_add(1);
+    }
     return;
   }
   PathString source;
@@ -105,6 +126,9 @@ void ResizeOne(BatchState &state, const WorkItem &item) {
     return;
   }
   const int32_t status = BitmapResize(source.c_str(), destination.c_str(), state.options->percent);
+  if (status == ZELVO_STATUS_SOURCE_NOT_OPENED && FailedAsFolder(state, item)) {
+    return;
+  }
   if (status != ZELVO_STATUS_DONE) {
     Fail(state, FailureLine(item.source, item.destination, state.options->percent, status,
                             item.destination));
@@ -130,12 +154,58 @@ void Work(BatchState &state) {
   }
 }
 
+// -r: every BMP file under the folder root, to FOLDER/<root's name>/<its
+// path below root>, offered as the walk finds it. False to stop reading.
+bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
+               const std::string &root) {
+  const std::string &top = state.options->outputFolder;
+  std::string treeName;
+  if (!TreeOutputName(root, &treeName)) {
+    state.named.fetch_add(1);
+    Fail(state, FileLine(root, "names no folder to make in " + top));
+    return true;
+  }
+  // Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
+  // holding the tree, never takes an output for a source.
+  FolderIdentity topFolder{};
+  FolderIdentity treeFolder{};
+  const bool haveTop = FindFolderIdentity(top, &topFolder);
+  const bool haveTree = FindFolderIdentity(JoinBelow(top, treeName), &treeFolder);
+  TreeVisitor visitor;
+  visitor.skip = [&](const FolderIdentity &folder) {
+    return (haveTop && SameFolder(folder, topFolder)) ||
+           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
+  };
+  visitor.failed = [&](const std::string &folder, const std::string &why) {
+    state.named.fetch_add(1);
+    Fail(state, FileLine(folder, why));
+  };
+  visitor.file = [&](std::string &&source, const std::string &below, const std::string &name) {
+    state.named.fetch_add(1);
+    WorkItem item;
+    item.outputBelow = JoinBelow(treeName, below);
+    const std::string output = JoinBelow(item.outputBelow, name);
+    item.destination = JoinPath(top, output);
+    if (!outputNames.insert(CollisionKey(output)).second) {
+      Fail(state, FileLine(source, "another source in this run writes " + item.destination));
+      return true;
+    }
+    item.source = std::move(source);
+    return Push(state.queue, std::move(item)) && !Interrupted();
+  };
+  return WalkTree(root, visitor);
+}
+
 // Takes one name from the command line or a list: a duplicate output name
-// fails here, anything else goes to the workers. False to stop reading.
+// fails here, a folder is walked with -r, anything else goes to the
+// workers. False to stop reading.
 bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std::string &&source,
-           bool fromList) {
-  if (fromList) {
-    state.named.fetch_add(1);  // the command line's are counted from the start
+           bool uncounted) {
+  if (state.options->recursive && IsFolder(source)) {
+    return OfferTree(state, outputNames, source);
+  }
+  if (uncounted) {
+    state.named.fetch_add(1);  // without -r the command line's are counted from the start
   }
   const std::string name = FileNamePart(source);
   if (name.empty() || name == "." || name == "..") {
@@ -187,13 +257,15 @@ int RunBatch(const BatchOptions &options) {
   const bool terminal = StandardErrorIsTerminal();
   state.showProgress = terminal && !options.quiet;
   unsigned workers = options.jobs != 0 ? options.jobs : UsableCpuCount();
-  if (options.lists.empty() && options.sources.size() < workers) {
+  if (options.lists.empty() && !options.recursive && options.sources.size() < workers) {
     workers = static_cast<unsigned>(options.sources.size());
   }
   state.queue.capacity = 4 * static_cast<size_t>(workers);
   state.start = std::chrono::steady_clock::now();
-  state.named.store(options.sources.size());
-  state.allNamed.store(options.lists.empty());
+  OutputFolders folders(options.outputFolder);
+  state.folders = &folders;
+  state.named.store(options.recursive ? 0 : options.sources.size());
+  state.allNamed.store(options.lists.empty() && !options.recursive);
 
   CatchInterrupts();
   // Only this thread takes the signals, so they cut short its read of a list.
@@ -215,7 +287,7 @@ int RunBatch(const BatchOptions &options) {
     if (!reading || Interrupted()) {
       break;
     }
-    reading = Offer(state, outputNames, std::string(source), false);
+    reading = Offer(state, outputNames, std::string(source), options.recursive);
   }
   const char separator = options.nulSeparated ? '\0' : '\n';
   for (NameListFile &list : lists) {

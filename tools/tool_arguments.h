@@ -34,6 +34,7 @@ struct BatchOptions {
   bool nulSeparated;
   bool overwrite;
   bool quiet;
+  bool recursive;  // a SOURCE folder is walked
   std::vector<std::string> sources;
 };
 
