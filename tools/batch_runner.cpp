@@ -209,7 +209,9 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
   }
   const std::string name = FileNamePart(source);
   if (name.empty() || name == "." || name == "..") {
-    Fail(state, FileLine(source, "names no file to write in " + state.options->outputFolder));
+    Fail(state, FileLine(source, IsFolder(source)
+                                     ? std::string("is a folder; -r walks folders")
+                                     : "names no file to write in " + state.options->outputFolder));
     return true;
   }
   if (!outputNames.insert(CollisionKey(name)).second) {
