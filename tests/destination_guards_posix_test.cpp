@@ -293,14 +293,21 @@ TEST_F(DestinationGuardsTest, BrokenPipeAndFileSizeLimitReturnFourAndTheProcessL
   const Case cases[] = {
       {"a FIFO whose reader leaves after one byte",
        [&] {
-         std::thread reader([&] {
-           const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+         // The reader is there before the call, which does not wait for
+         // one; a second writer keeps it from seeing the end before the
+         // call has written.
+         const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+         const int keeper = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+         if (fd < 0 || keeper < 0 || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+           return -1;
+         }
+         std::thread reader([fd] {
            uint8_t byte = 0;
-           if (fd >= 0 && read(fd, &byte, 1) >= 0) {
-             close(fd);
-           }
+           (void)read(fd, &byte, 1);
+           close(fd);
          });
          const int32_t status = Resize(big, fifo, 100);
+         close(keeper);
          reader.join();
          return status;
        }},

@@ -16,10 +16,12 @@
 #include "batch_guards.h"
 #include "name_list.h"
 #include "name_quoting.h"
+#include "output_folders.h"
 #include "progress_display.h"
 #include "progress_measures.h"
 #include "tool_messages.h"
 #include "tool_platform.h"
+#include "tree_walk.h"
 
 namespace zelvo_tool {
 
@@ -28,6 +30,7 @@ namespace {
 struct WorkItem {
   std::string source;
   std::string destination;
+  std::string outputBelow;  // -r: the folder below FOLDER it goes in, made when needed
 };
 
 // Names waiting for a worker. Bounded, so reading a long list never runs
@@ -79,6 +82,7 @@ void Close(WorkQueue &queue) {
 
 struct BatchState {
   const BatchOptions *options = nullptr;
+  OutputFolders *folders = nullptr;
   bool showProgress = false;
   WorkQueue queue;
   bool noWorkers = false;  // not one thread could be started: the reader resizes
@@ -112,17 +116,36 @@ std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int3
                      item.destination);
 }
 
+// A folder named without -r: it fails alone, whether or not its output
+// name exists.
+bool FailedAsFolder(BatchState &state, const WorkItem &item) {
+  if (!IsFolder(item.source)) {
+    return false;
+  }
+  Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
+  return true;
+}
+
 void ResizeOne(BatchState &state, const WorkItem &item) {
+  std::string why;
+  if (!item.outputBelow.empty() && !state.folders->Prepare(item.outputBelow, &why)) {
+    Fail(state, FileLine(item.destination, "cannot write the resized image; " + why));
+    return;
+  }
   // Checked right before the resize: another process that creates the
   // output between this check and the library's rename loses its file.
   if (!state.options->overwrite && PathExists(item.destination)) {
-    state.skipped.fetch_add(1);
+    if (!FailedAsFolder(state, item)) {
+      state.skipped.fetch_add(1);
+    }
     return;
   }
   // A FIFO among the names (find picks them up in a shared tree) would hold
   // its worker in the open until some writer or reader comes, maybe never.
   if (IsSomethingOtherThanAFile(item.source)) {
-    Fail(state, FileLine(item.source, "not a regular file"));
+    if (!FailedAsFolder(state, item)) {
+      Fail(state, FileLine(item.source, "not a regular file"));
+    }
     return;
   }
   if (IsSomethingOtherThanAFile(item.destination)) {
@@ -157,17 +180,64 @@ void Work(BatchState &state) {
   }
 }
 
+// -r: every BMP file under the folder root, to FOLDER/<root's name>/<its
+// path below root>, offered as the walk finds it. False to stop reading.
+bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
+               const std::string &root) {
+  const std::string &top = state.options->outputFolder;
+  std::string treeName;
+  if (!TreeOutputName(root, &treeName)) {
+    state.named.fetch_add(1);
+    Fail(state, FileLine(root, "names no folder to make in " + top));
+    return true;
+  }
+  // Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
+  // holding the tree, never takes an output for a source.
+  FolderIdentity topFolder{};
+  FolderIdentity treeFolder{};
+  const bool haveTop = FindFolderIdentity(top, &topFolder);
+  const bool haveTree = FindFolderIdentity(JoinBelow(top, treeName), &treeFolder);
+  TreeVisitor visitor;
+  visitor.skip = [&](const FolderIdentity &folder) {
+    return (haveTop && SameFolder(folder, topFolder)) ||
+           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
+  };
+  visitor.failed = [&](const std::string &folder, const std::string &why) {
+    state.named.fetch_add(1);
+    Fail(state, FileLine(folder, why));
+  };
+  visitor.file = [&](std::string &&source, const std::string &below, const std::string &name) {
+    state.named.fetch_add(1);
+    WorkItem item;
+    item.outputBelow = JoinBelow(treeName, below);
+    const std::string output = JoinBelow(item.outputBelow, name);
+    item.destination = JoinPath(top, output);
+    if (!outputNames.insert(CollisionKey(output)).second) {
+      Fail(state, FileLine(source, "another source in this run writes " + item.destination));
+      return true;
+    }
+    item.source = std::move(source);
+    return Push(state.queue, std::move(item)) && !Interrupted();
+  };
+  return WalkTree(root, visitor);
+}
+
 // Takes one name from the command line or a list: a duplicate output name
-// fails here, anything else goes to the workers. False to stop reading.
+// fails here, a folder is walked with -r, anything else goes to the
+// workers. False to stop reading.
 bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std::string &&source,
-           bool fromList) {
-  if (fromList) {
-    state.named.fetch_add(1);  // the command line's are counted from the start
+           bool uncounted) {
+  if (state.options->recursive && IsFolder(source)) {
+    return OfferTree(state, outputNames, source);
+  }
+  if (uncounted) {
+    state.named.fetch_add(1);  // without -r the command line's are counted from the start
   }
   const std::string name = FileNamePart(source);
   if (name.empty() || name == "." || name == "..") {
-    Fail(state,
-         FileLine(source, "names no file to write in " + QuotedName(state.options->outputFolder)));
+    Fail(state, FileLine(source, IsFolder(source) ? std::string("is a folder; -r walks folders")
+                                                  : "names no file to write in " +
+                                                        QuotedName(state.options->outputFolder)));
     return true;
   }
   if (!outputNames.insert(CollisionKey(name)).second) {
@@ -235,14 +305,16 @@ int RunBatch(const BatchOptions &options) {
   unsigned workers = options.jobs != 0 ? options.jobs : UsableCpuCount();
   // More at once than there are descriptors for would only fail files.
   workers = std::min(workers, JobsTheDescriptorLimitAllows());
-  if (options.lists.empty() && options.sources.size() < workers) {
+  if (options.lists.empty() && !options.recursive && options.sources.size() < workers) {
     workers = static_cast<unsigned>(options.sources.size());
   }
   state.queue.capacity = 4 * static_cast<size_t>(workers);
   state.start = std::chrono::steady_clock::now();
   BytesReadSoFar(&state.bytesReadBefore);
-  state.named.store(options.sources.size());
-  state.allNamed.store(options.lists.empty());
+  OutputFolders folders(options.outputFolder);
+  state.folders = &folders;
+  state.named.store(options.recursive ? 0 : options.sources.size());
+  state.allNamed.store(options.lists.empty() && !options.recursive);
 
   CatchInterrupts();
   // Only this thread takes the signals, so they cut short its read of a list.
@@ -262,7 +334,7 @@ int RunBatch(const BatchOptions &options) {
     if (!reading || Interrupted()) {
       break;
     }
-    reading = Offer(state, outputNames, std::string(source), false);
+    reading = Offer(state, outputNames, std::string(source), options.recursive);
   }
   const char separator = options.nulSeparated ? '\0' : '\n';
   for (NameListFile &list : lists) {

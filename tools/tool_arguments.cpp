@@ -23,6 +23,8 @@ const char kUsage[] =
     "  -o, --output-dir FOLDER   where the outputs go; FOLDER must exist\n"
     "  -j, --jobs N              files resized at once (default: one per CPU)\n"
     "  -f, --files-from FILE     more sources, one a line; - is standard input\n"
+    "  -r, --recursive           walk SOURCE folders: each BMP file under one goes\n"
+    "                            to FOLDER/<the folder's name>/<its path below>\n"
     "  -0, --null                names in --files-from end with NUL, not newline\n"
     "      --overwrite           replace outputs that exist (default: skip them)\n"
     "  -q, --quiet               no progress display\n"
@@ -77,7 +79,7 @@ bool ParsePercent(const char *text, int32_t *percent) {
 
 namespace {
 
-enum Option { kNone, kPercent, kOutput, kJobs, kList, kNull, kOverwrite, kQuiet };
+enum Option { kNone, kPercent, kOutput, kJobs, kList, kNull, kOverwrite, kQuiet, kRecursive };
 
 struct LongOption {
   const char *name;
@@ -86,7 +88,7 @@ struct LongOption {
 
 const LongOption kLongOptions[] = {
     {"percent", kPercent}, {"output-dir", kOutput},   {"jobs", kJobs},   {"files-from", kList},
-    {"null", kNull},       {"overwrite", kOverwrite}, {"quiet", kQuiet},
+    {"null", kNull},       {"overwrite", kOverwrite}, {"quiet", kQuiet}, {"recursive", kRecursive},
 };
 
 bool TakesValue(Option option) {
@@ -107,6 +109,8 @@ Option ShortOption(char letter) {
       return kNull;
     case 'q':
       return kQuiet;
+    case 'r':
+      return kRecursive;
     default:
       return kNone;
   }
@@ -185,6 +189,9 @@ int Apply(Option option, const char *value, BatchOptions *options, bool *havePer
       return 0;
     case kQuiet:
       options->quiet = true;
+      return 0;
+    case kRecursive:
+      options->recursive = true;
       return 0;
     case kNone:
       break;

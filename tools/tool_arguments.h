@@ -35,6 +35,7 @@ struct BatchOptions {
   bool nulSeparated;
   bool overwrite;
   bool quiet;
+  bool recursive;  // a SOURCE folder is walked
   std::vector<std::string> sources;
 };
 
