@@ -29,6 +29,22 @@ add_test(NAME library.exports_are_exactly_the_interface
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZELVO_OBJDUMP} -DLIBRARY=$<TARGET_FILE:ZelvoResizer>
           "-DEXPECTED=${zelvo_pe_exports}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_exports.cmake)
 
+# The path builder as a unit, from its sources: the DLL exports none of it.
+add_executable(zelvo_windows_path_tests windows_paths_test.cpp
+  "${PROJECT_SOURCE_DIR}/resize/windows/long_path_windows.cpp"
+  "${PROJECT_SOURCE_DIR}/resize/windows/temporary_name_windows.cpp")
+target_include_directories(zelvo_windows_path_tests PRIVATE "${PROJECT_SOURCE_DIR}/resize")
+target_compile_features(zelvo_windows_path_tests PRIVATE cxx_std_17)
+target_link_libraries(zelvo_windows_path_tests PRIVATE GTest::gtest_main)
+zelvo_set_warnings(zelvo_windows_path_tests)
+gtest_discover_tests(zelvo_windows_path_tests DISCOVERY_MODE PRE_TEST)
+
+# Another program holding a destination open, for the sharing tests.
+add_executable(zelvo_file_holder file_holder_windows.cpp)
+target_link_options(zelvo_file_holder PRIVATE $<$<BOOL:${MINGW}>:-municode>)
+zelvo_set_warnings(zelvo_file_holder)
+add_dependencies(zelvo_resize_tests zelvo_file_holder)
+
 add_executable(zelvo_dll_host_tests dll_host_test.cpp)
 target_link_libraries(zelvo_dll_host_tests PRIVATE zelvo_test_support GTest::gtest_main)
 add_dependencies(zelvo_dll_host_tests ZelvoResizer)
