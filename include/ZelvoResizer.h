@@ -82,7 +82,10 @@
  *        Destination untouched.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
- *        a full disk, any failed write, or not enough memory for the images.
+ *        a full disk, any failed write, or not enough memory for the images;
+ *        on Windows also a path naming an alternate data stream
+ *        (photo.bmp:thumb), or a file another program kept open for more
+ *        than about two seconds.
  *        A regular file at the destination path is exactly as it was, and no
  *        temporary file is left; a FIFO or device, written in place, may
  *        have taken part of the data.
