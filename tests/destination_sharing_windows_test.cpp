@@ -161,6 +161,18 @@ TEST_F(DestinationSharingTest, StreamDestinationIsRefusedBeforeAnythingIsMade) {
   }
 }
 
+// \\.\C:\... reaches a file through the device namespace: still a file to
+// replace, not a device to write into.
+TEST_F(DestinationSharingTest, FileNamedThroughTheDeviceNamespaceIsReplaced) {
+  const fs::path out = folder_ / "out.bmp";
+  WriteBytes(out, std::vector<uint8_t>(20000, 'o'));
+  const std::wstring destination = L"\\\\.\\" + out.wstring();
+  EXPECT_EQ(BitmapResize(ToPathString(folder_ / "in.bmp").c_str(), destination.c_str(), 50), kDone);
+  EXPECT_EQ(DecodeDestination(ReadBytes(out)).bgr, Expected());
+  EXPECT_EQ(ReadBytes(out).size(), 54u + 32u * 5u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
 // Destination paths on both sides of MAX_PATH (260 with its NUL), where
 // the temporary name beside them passes it first.
 TEST_F(DestinationSharingTest, LongDestinationPathsAreWritten) {

@@ -88,5 +88,18 @@ TEST(WindowsPaths, StreamNamesAreRecognised) {
   }
 }
 
+TEST(WindowsPaths, DevicesAreToldFromFilesInTheDeviceNamespace) {
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\NUL"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\COM1"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\pipe\\images"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\PIPE\\images"));
+  EXPECT_FALSE(NamesDevice(L"\\\\.\\C:\\images\\photo.bmp"));
+  EXPECT_FALSE(NamesDevice(L"C:\\images\\NUL.bmp"));
+  // As GetFullPathNameW gives a reserved name.
+  std::wstring absolute;
+  ASSERT_TRUE(ToAbsoluteWindowsPath(L"NUL", &absolute));
+  EXPECT_TRUE(NamesDevice(absolute));
+}
+
 }  // namespace
 }  // namespace zelvo

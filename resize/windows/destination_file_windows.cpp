@@ -186,7 +186,7 @@ bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *st
   }
   // NUL, CON, COM1, pipes: nothing to swap, and nothing to open until the
   // image is there.
-  if (InDeviceNamespace(path)) {
+  if (NamesDevice(path)) {
     state->inPlace = true;
     state->target = path;
     return true;

@@ -58,6 +58,16 @@ bool InDeviceNamespace(const std::wstring &absolute) {
   return StartsWith(absolute, L"\\\\.\\");
 }
 
+bool NamesDevice(const std::wstring &absolute) {
+  if (!InDeviceNamespace(absolute)) {
+    return false;
+  }
+  const std::wstring rest = absolute.substr(4);
+  return rest.find_first_of(L"\\/") == std::wstring::npos ||
+         (rest.size() >= 5 &&
+          CompareStringOrdinal(rest.c_str(), 5, L"pipe\\", 5, TRUE) == CSTR_EQUAL);
+}
+
 size_t LastComponentStart(const std::wstring &absolute) {
   const size_t separator = absolute.find_last_of(L"\\/");
   return separator == std::wstring::npos ? 0 : separator + 1;

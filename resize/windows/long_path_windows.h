@@ -30,6 +30,11 @@ std::wstring ExtendedLengthForm(const std::wstring &absolute);
 // puts NUL, CON, COM1 and the like, and where pipes are named.
 bool InDeviceNamespace(const std::wstring &absolute);
 
+// Whether the path names a device or a pipe rather than a file: \\.\NAME
+// (NUL, COM1, CONOUT$) or \\.\pipe\NAME. The device namespace also
+// reaches files (\\.\C:\photo.bmp), which this is false for.
+bool NamesDevice(const std::wstring &absolute);
+
 // Where the last component of an absolute path starts.
 size_t LastComponentStart(const std::wstring &absolute);
 
