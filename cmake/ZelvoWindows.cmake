@@ -1,15 +1,23 @@
 # ZelvoResizer.dll: the export table comes from the module-definition file
 # alone, which fixes the ordinals and gives the sample exports the names of
-# the Windows compiler's x64 ABI; the GCC runtimes are linked in, so the DLL
-# needs nothing but system DLLs.
+# the Windows compiler's ABI on the processor built for; the GCC runtimes
+# are linked in, so the DLL needs nothing but system DLLs.
 target_sources(ZelvoResizer PRIVATE "${PROJECT_SOURCE_DIR}/library/dll_main.cpp"
                                     "${PROJECT_SOURCE_DIR}/library/msvc_abi_exports.cpp")
-set(zelvo_module_definition "${PROJECT_SOURCE_DIR}/library/ZelvoResizer.def")
+# The definitions by processor: the file for link.exe-style names and the
+# one for mingw-w64's import library, and the machine dlltool writes for.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  set(zelvo_def_suffix "")
+  set(zelvo_dlltool_machine i386:x86-64)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86|X86)$")
+  set(zelvo_def_suffix "-x86")
+  set(zelvo_dlltool_machine i386)
+else()
+  message(FATAL_ERROR "library/ holds module-definition files for x64 and x86 only; "
+                      "another processor needs its own (see README.md)")
+endif()
+set(zelvo_module_definition "${PROJECT_SOURCE_DIR}/library/ZelvoResizer${zelvo_def_suffix}.def")
 if(MINGW)
-  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    message(FATAL_ERROR "library/ZelvoResizer.def holds the x64 names; "
-                        "another processor needs its own (see README.md)")
-  endif()
   target_link_options(ZelvoResizer PRIVATE "${zelvo_module_definition}" -static
                       -Wl,--no-insert-timestamp)
   # Two import libraries beside the DLL. The one ld writes would name the
@@ -19,18 +27,19 @@ if(MINGW)
   # and clang-cl, comes from the DLL's own definition; llvm-dlltool writes
   # it in their short import form, and GNU dlltool's long form, read by the
   # same linkers, stands in when LLVM is not installed.
-  find_program(ZELVO_DLLTOOL NAMES x86_64-w64-mingw32-dlltool dlltool REQUIRED)
+  find_program(ZELVO_DLLTOOL NAMES ${CMAKE_DLLTOOL} dlltool REQUIRED)
   find_program(ZELVO_LLVM_DLLTOOL llvm-dlltool)
-  set(zelvo_mingw_definition "${PROJECT_SOURCE_DIR}/library/ZelvoResizer-mingw.def")
+  set(zelvo_mingw_definition
+      "${PROJECT_SOURCE_DIR}/library/ZelvoResizer-mingw${zelvo_def_suffix}.def")
   set(zelvo_msvc_import_library "$<TARGET_LINKER_FILE_DIR:ZelvoResizer>/ZelvoResizer.lib")
   set(zelvo_msvc_dlltool "${ZELVO_DLLTOOL}")
   if(ZELVO_LLVM_DLLTOOL)
     set(zelvo_msvc_dlltool "${ZELVO_LLVM_DLLTOOL}")
   endif()
   add_custom_command(TARGET ZelvoResizer POST_BUILD
-    COMMAND "${ZELVO_DLLTOOL}" -m i386:x86-64 -d "${zelvo_mingw_definition}"
+    COMMAND "${ZELVO_DLLTOOL}" -m ${zelvo_dlltool_machine} -d "${zelvo_mingw_definition}"
             -l "$<TARGET_LINKER_FILE:ZelvoResizer>"
-    COMMAND "${zelvo_msvc_dlltool}" -m i386:x86-64 -d "${zelvo_module_definition}"
+    COMMAND "${zelvo_msvc_dlltool}" -m ${zelvo_dlltool_machine} -d "${zelvo_module_definition}"
             -l "${zelvo_msvc_import_library}"
     VERBATIM)
   set_property(TARGET ZelvoResizer APPEND PROPERTY LINK_DEPENDS "${zelvo_mingw_definition}")

@@ -101,10 +101,12 @@
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
  *        a full disk, any failed write, or not enough memory (an in-place
- *        destination holds the whole image). A regular file at the
- *        destination path is exactly as it was, and no temporary file is
- *        left; a FIFO or device, written in place once the image is whole,
- *        may have taken part of it when a write failed.
+ *        destination holds the whole image); on Windows also a path naming
+ *        an alternate data stream (photo.bmp:thumb), or a file another
+ *        program kept open for more than about two seconds. A regular file
+ *        at the destination path is exactly as it was, and no temporary file
+ *        is left; a FIFO or device, written in place once the image is
+ *        whole, may have taken part of it when a write failed.
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
  *

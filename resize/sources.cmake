@@ -17,8 +17,12 @@ set(zelvo_resize_linux_sources
   resize/linux/kept_attributes_linux.cpp
   resize/linux/write_signal_guard_linux.cpp)
 set(zelvo_resize_windows_sources
-  resize/windows/destination_replace_windows.cpp
-  resize/windows/input_file_windows.cpp)
+  resize/windows/destination_file_windows.cpp
+  resize/windows/input_file_windows.cpp
+  resize/windows/long_path_windows.cpp
+  resize/windows/rename_by_handle_windows.cpp
+  resize/windows/sharing_retry_windows.cpp
+  resize/windows/temporary_name_windows.cpp)
 set(zelvo_resize_sources
   resize/core/bitmap_resize.cpp
   ${zelvo_resize_core_sources}

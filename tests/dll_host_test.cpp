@@ -12,6 +12,7 @@
 
 #include <cstring>
 
+#include "msvc_member_calls_windows.h"
 #include "test_support.h"
 
 namespace zelvo_test {
@@ -19,10 +20,6 @@ namespace {
 
 using ResizeFunction = int32_t (*)(const wchar_t *, const wchar_t *, int32_t);
 using SampleFunction = int32_t (*)();
-// Exported as the Windows compiler's x64 ABI has them: plain functions
-// taking the object's address first and returning it.
-using Constructor = void *(*)(void *);
-using Assignment = void *(*)(void *, const void *);
 
 template <typename T>
 T Find(HMODULE library, const char *nameOrOrdinal) {
@@ -92,8 +89,8 @@ TEST(DllHost, ExportsByOrdinalThroughRepeatedLoads) {
 
     const auto resize = FindOrdinal<ResizeFunction>(library, 1);
     EXPECT_EQ(resize, Find<ResizeFunction>(library, "BitmapResize"));
-    const auto construct = FindOrdinal<Constructor>(library, 2);
-    const auto assign = FindOrdinal<Assignment>(library, 3);
+    const auto construct = FindOrdinal<MsvcConstructor>(library, 2);
+    const auto assign = FindOrdinal<MsvcAssignment>(library, 3);
     const auto sample = FindOrdinal<SampleFunction>(library, 4);
     const auto variable = FindOrdinal<int32_t *>(library, 5);
     ASSERT_TRUE(resize && construct && assign && sample && variable);

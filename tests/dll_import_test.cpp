@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "ZelvoResizer.h"
+#include "msvc_member_calls_windows.h"
 
 namespace zelvo_test {
 namespace {
@@ -60,8 +61,8 @@ TEST(DllImport, NamesLeadToTheExportsAtTheirOrdinals) {
 
   // Ordinals 2 and 3 as a caller in the Windows compiler's ABI uses them:
   // each returns the object it was given.
-  const auto construct = ExportAs<void *(*)(void *)>(2);
-  const auto assign = ExportAs<void *(*)(void *, const void *)>(3);
+  const auto construct = ExportAs<MsvcConstructor>(2);
+  const auto assign = ExportAs<MsvcAssignment>(3);
   ASSERT_TRUE(construct && assign);
   alignas(8) unsigned char left[8] = {};
   alignas(8) unsigned char right[8] = {};

@@ -2,16 +2,48 @@
 # in place of the ELF symbol table, a host that loads the DLL by path in
 # place of dlopen, one that links it through libZelvoResizer.dll.a, and one
 # built in the MSVC ABI against ZelvoResizer.lib.
+# The constructor and the assignment are named by processor: x64 has one
+# calling convention, x86 members are __thiscall.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(zelvo_pe_member_exports
+    "2 ??0CZelvoResizer@@QAE@XZ"
+    "3 ??4CZelvoResizer@@QAEAAV0@ABV0@@Z")
+  set(zelvo_msvc_target i686-pc-windows-msvc)
+  set(zelvo_msvc_machine i386)
+  set(zelvo_kernel32_definition kernel32-x86.def)
+else()
+  set(zelvo_pe_member_exports
+    "2 ??0CZelvoResizer@@QEAA@XZ"
+    "3 ??4CZelvoResizer@@QEAAAEAV0@AEBV0@@Z")
+  set(zelvo_msvc_target x86_64-pc-windows-msvc)
+  set(zelvo_msvc_machine i386:x86-64)
+  set(zelvo_kernel32_definition kernel32.def)
+endif()
 set(zelvo_pe_exports
   "1 BitmapResize"
-  "2 ??0CZelvoResizer@@QEAA@XZ"
-  "3 ??4CZelvoResizer@@QEAAAEAV0@AEBV0@@Z"
+  ${zelvo_pe_member_exports}
   "4 ?fnZelvoResizer@@YAHXZ"
   "5 ?nZelvoResizer@@3HA")
-find_program(ZELVO_OBJDUMP NAMES ${CMAKE_OBJDUMP} x86_64-w64-mingw32-objdump objdump REQUIRED)
+find_program(ZELVO_OBJDUMP NAMES ${CMAKE_OBJDUMP} objdump REQUIRED)
 add_test(NAME library.exports_are_exactly_the_interface
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZELVO_OBJDUMP} -DLIBRARY=$<TARGET_FILE:ZelvoResizer>
           "-DEXPECTED=${zelvo_pe_exports}" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_exports.cmake)
+
+# The path builder as a unit, from its sources: the DLL exports none of it.
+add_executable(zelvo_windows_path_tests windows_paths_test.cpp
+  "${PROJECT_SOURCE_DIR}/resize/windows/long_path_windows.cpp"
+  "${PROJECT_SOURCE_DIR}/resize/windows/temporary_name_windows.cpp")
+target_include_directories(zelvo_windows_path_tests PRIVATE "${PROJECT_SOURCE_DIR}/resize")
+target_compile_features(zelvo_windows_path_tests PRIVATE cxx_std_17)
+target_link_libraries(zelvo_windows_path_tests PRIVATE GTest::gtest_main)
+zelvo_set_warnings(zelvo_windows_path_tests)
+gtest_discover_tests(zelvo_windows_path_tests DISCOVERY_MODE PRE_TEST)
+
+# Another program holding a destination open, for the sharing tests.
+add_executable(zelvo_file_holder file_holder_windows.cpp)
+target_link_options(zelvo_file_holder PRIVATE $<$<BOOL:${MINGW}>:-municode>)
+zelvo_set_warnings(zelvo_file_holder)
+add_dependencies(zelvo_resize_tests zelvo_file_holder)
 
 add_executable(zelvo_dll_host_tests dll_host_test.cpp)
 target_link_libraries(zelvo_dll_host_tests PRIVATE zelvo_test_support GTest::gtest_main)
@@ -35,15 +67,18 @@ if(ZELVO_CLANG AND ZELVO_LLD_LINK AND ZELVO_LLVM_DLLTOOL)
   set(zelvo_msvc_host_build "${CMAKE_CURRENT_BINARY_DIR}/msvc_host")
   # Beside the DLL, where Windows looks for it.
   set(zelvo_msvc_host "${PROJECT_BINARY_DIR}/bin/zelvo_msvc_host.exe")
+  # x86 names carry their stdcall decoration (ExitProcess@4), which -k
+  # keeps out of the names imported.
   add_custom_command(
     OUTPUT "${zelvo_msvc_host_build}/kernel32.lib"
-    COMMAND "${ZELVO_LLVM_DLLTOOL}" -m i386:x86-64 -d "${zelvo_msvc_host_source}/kernel32.def"
+    COMMAND "${ZELVO_LLVM_DLLTOOL}" -m ${zelvo_msvc_machine} -k
+            -d "${zelvo_msvc_host_source}/${zelvo_kernel32_definition}"
             -l "${zelvo_msvc_host_build}/kernel32.lib"
-    DEPENDS "${zelvo_msvc_host_source}/kernel32.def"
+    DEPENDS "${zelvo_msvc_host_source}/${zelvo_kernel32_definition}"
     VERBATIM)
   add_custom_command(
     OUTPUT "${zelvo_msvc_host_build}/msvc_host.obj"
-    COMMAND "${ZELVO_CLANG}" --target=x86_64-pc-windows-msvc -std=c++17 -O2 -ffreestanding
+    COMMAND "${ZELVO_CLANG}" --target=${zelvo_msvc_target} -std=c++17 -O2 -ffreestanding
             -nostdlibinc -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
             -Wall -Wextra -Wpedantic -Wshadow -Wconversion
             -I "${PROJECT_SOURCE_DIR}/include" -isystem "${zelvo_msvc_host_source}/include"

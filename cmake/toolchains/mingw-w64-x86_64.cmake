@@ -16,7 +16,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # toolchain's DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-find_program(ZELVO_WINE wine REQUIRED)
+# The 64-bit loader itself where it is installed apart: once wine32 is
+# installed, `wine` is the 32-bit loader, which starts a 64-bit program
+# through start.exe, a process more that now and then fails to start it.
+find_program(ZELVO_WINE NAMES wine64 wine PATHS /usr/lib/wine REQUIRED)
 set(ZELVO_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix the tests run in")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "env;WINEDEBUG=-all;WINEPREFIX=${ZELVO_WINEPREFIX};${ZELVO_WINE}")

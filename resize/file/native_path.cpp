@@ -4,6 +4,9 @@
 #include <new>
 
 #include "file/unicode.h"
+#if defined(_WIN32)
+#include "windows/long_path_windows.h"
+#endif
 
 namespace zelvo {
 
@@ -23,6 +26,11 @@ PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept 
         return PathStatus::kInvalid;
       }
       native->push_back(*p);
+    }
+    // Resolved now, once: later steps must not depend on the current
+    // folder, which any thread of the process may change.
+    if (!ToAbsoluteWindowsPath(*native, native)) {
+      return PathStatus::kInvalid;
     }
 #else
     if (!AppendUtf16AsUtf8(path, native)) {

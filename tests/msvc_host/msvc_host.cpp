@@ -51,7 +51,44 @@ unsigned char gExpected[kFileCapacity];
 unsigned char gWritten[kFileCapacity + 1];
 
 bool IsInvalid(void *handle) {
-  return handle == reinterpret_cast<void *>(static_cast<long long>(-1));
+  return handle == reinterpret_cast<void *>(static_cast<__INTPTR_TYPE__>(-1));
+}
+
+#if defined(_M_IX86)
+// The constructor is __thiscall on x86: the object's address in ECX.
+using Constructor = CZelvoResizer *(__thiscall *)(void *);
+const char kConstructorName[] = "??0CZelvoResizer@@QAE@XZ";
+#else
+using Constructor = CZelvoResizer *(*)(void *);
+const char kConstructorName[] = "??0CZelvoResizer@@QEAA@XZ";
+#endif
+
+// The stack pointer where this is called. The compiler keeps it fixed
+// across the calls between two reads, so it moves only when a callee pops
+// more or less than the convention says.
+__attribute__((always_inline)) inline void *StackPointer() {
+  void *pointer = nullptr;
+#if defined(_M_IX86)
+  asm volatile("movl %%esp, %0" : "=r"(pointer));
+#else
+  asm volatile("movq %%rsp, %0" : "=r"(pointer));
+#endif
+  return pointer;
+}
+
+// Constructs and assigns through the imports many times over: a callee
+// that does not pop the assignment's argument, or pops one the caller did
+// not push, leaves the stack pointer moved.
+__attribute__((noinline)) bool StackStaysThroughMembers() {
+  void *before = StackPointer();
+  for (int round = 0; round < 1000; ++round) {
+    CZelvoResizer left;
+    CZelvoResizer right;
+    if (&(left = right) != &left) {
+      return false;
+    }
+  }
+  return StackPointer() == before;
 }
 
 void Report(const char *line) {
@@ -190,15 +227,20 @@ unsigned RunChecks() {
     return Fail(3, "copy assignment did not return its left operand\n");
   }
 
+  if (!StackStaysThroughMembers()) {
+    return Fail(11, "the constructor or the assignment moved the stack\n");
+  }
+
   // A caller of this ABI may take the constructed object's address from
   // the constructor's return value.
-  using Constructor = CZelvoResizer *(*)(void *);
   const Procedure constructor =
-      GetProcAddress(GetModuleHandleW(L"ZelvoResizer.dll"), "??0CZelvoResizer@@QEAA@XZ");
+      GetProcAddress(GetModuleHandleW(L"ZelvoResizer.dll"), kConstructorName);
   if (constructor == nullptr) {
     return Fail(4, "the constructor's export was not found\n");
   }
   alignas(8) static unsigned char storage[8];
+  // A wrong convention also shows here: the object's address comes in ECX
+  // on x86, not on the stack.
   if (reinterpret_cast<Constructor>(constructor)(storage) !=
       reinterpret_cast<CZelvoResizer *>(storage)) {
     return Fail(5, "the constructor did not return its object\n");

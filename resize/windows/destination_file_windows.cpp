@@ -1,0 +1,301 @@
+// The destination on Windows, on the wide-character calls only. Windows has
+// no nameless file: the new file is named beside the destination and marked
+// for deletion whenever it is not being renamed, so the system removes it if
+// the process is killed, and it is renamed through its own handle at Commit.
+// windows.h stays in the Windows files: its GDI macros (BI_RGB and friends)
+// would collide with the bitmap records.
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "file/destination_file.h"
+#include "windows/long_path_windows.h"
+#include "windows/owned_handle_windows.h"
+#include "windows/rename_by_handle_windows.h"
+#include "windows/sharing_retry_windows.h"
+#include "windows/temporary_name_windows.h"
+
+namespace zelvo {
+
+namespace {
+
+// Larger transfers are split: one WriteFile moves a DWORD.
+constexpr size_t kMaxTransfer = size_t{1} << 30;
+
+// Attributes a replacement carries over. Read-only never gets here (such a
+// destination is refused); compression, encryption and sparseness belong to
+// how the old file was stored, not to what it says.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// While marked, the file goes when its last handle closes, however the
+// process ends.
+bool SetDeleteMark(HANDLE file, bool marked) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = marked ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
+}
+
+// At offset, or where the last write ended when offset is null (a device or
+// a pipe). On a handle opened for synchronous writes, an OVERLAPPED with an
+// offset is a positional write.
+bool WriteChunks(HANDLE file, const uint8_t *data, size_t size, const uint64_t *offset) {
+  uint64_t at = offset != nullptr ? *offset : 0;
+  while (size > 0) {
+    const DWORD asked = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD written = 0;
+    if (!WriteFile(file, data, asked, &written, offset != nullptr ? &position : nullptr) ||
+        written == 0) {
+      return false;
+    }
+    data += written;
+    size -= written;
+    at += written;
+  }
+  return true;
+}
+
+}  // namespace
+
+struct DestinationFileState {
+  ~DestinationFileState();
+
+  std::wstring target;     // the file replaced at Commit, or written in place
+  std::wstring temporary;  // the new file's name until then
+  OwnedHandle file;        // the new file, or the in-place destination once open
+  SharingRetry retry;
+  DWORD keptAttributes = 0;
+  bool inPlace = false;
+  bool marked = false;  // the file system takes delete marks
+  bool failed = false;
+  bool committed = false;
+  uint64_t inPlaceWritten = 0;
+};
+
+// Nothing committed leaves nothing: the mark may have been lifted for a
+// rename that failed, so it is set again before the handle closes.
+DestinationFileState::~DestinationFileState() {
+  if (inPlace || committed || !file.valid()) {
+    return;
+  }
+  if (!marked || !SetDeleteMark(file.get(), true)) {
+    file.CloseChecked();
+    DeleteFileW(temporary.c_str());
+  }
+}
+
+namespace {
+
+// Makes the new file beside state->target, CREATE_NEW settling any clash of
+// names, shared with nobody until it is renamed.
+bool CreateTemporary(DestinationFileState *state, uint64_t size) {
+  static std::atomic<unsigned long> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name =
+        TemporaryPathBeside(state->target, GetCurrentProcessId(),
+                            counter.fetch_add(1, std::memory_order_relaxed), GetTickCount64());
+    const HANDLE created = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (created == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+        continue;
+      }
+      return false;
+    }
+    state->temporary = name;
+    state->file.Reset(created);
+    // A file system without delete marks just keeps the name until the
+    // clean-up removes it.
+    state->marked = SetDeleteMark(created, true);
+    // Reserving the whole size up front keeps the file in few pieces; a
+    // system that cannot is not asked again.
+    FILE_ALLOCATION_INFO allocation{};
+    allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
+    return true;
+  }
+  return false;
+}
+
+// Opening for writing is the test a plain overwrite would meet: it fails
+// on a read-only file, a folder, or a file someone holds exclusively (given
+// a moment to let go), and opening an existing file changes nothing in it.
+// ERROR_SUCCESS, or why the open failed.
+DWORD OpenExisting(const std::wstring &path, SharingRetry *retry, OwnedHandle *existing) {
+  for (;;) {
+    existing->Reset(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (existing->valid()) {
+      return ERROR_SUCCESS;
+    }
+    const DWORD error = GetLastError();
+    if (!IsHeldByAnother(error) || !retry->WaitAgain()) {
+      return error;
+    }
+  }
+}
+
+// The destination exists: a device or pipe is written in place through the
+// open that found it (a second open of a pipe would take another instance);
+// a regular file is replaced, the one a link names in its place.
+bool ResolveExisting(const std::wstring &path, OwnedHandle *existing, DestinationFileState *state) {
+  if (GetFileType(existing->get()) != FILE_TYPE_DISK) {
+    state->inPlace = true;
+    state->target = path;
+    state->file.Reset(existing->get());
+    existing->Reset(INVALID_HANDLE_VALUE);
+    return true;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  // An administrator (or Wine running as root) may open a read-only file
+  // for writing; the attribute is still the owner's word.
+  if (!GetFileInformationByHandle(existing->get(), &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    return false;
+  }
+  state->target = path;
+  const DWORD linkAttributes = GetFileAttributesW(path.c_str());
+  if (linkAttributes != INVALID_FILE_ATTRIBUTES &&
+      (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+      !FinalPathOfHandle(existing->get(), &state->target)) {
+    return false;
+  }
+  state->keptAttributes = information.dwFileAttributes & kKeptAttributes;
+  return true;
+}
+
+bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *state) {
+  // A stream's temporary name would be a stream of another, new file, which
+  // no rename can bring back.
+  if (path.empty() || NamesDataStream(path)) {
+    return false;
+  }
+  // NUL, CON, COM1, pipes: nothing to swap, and nothing to open until the
+  // image is there.
+  if (NamesDevice(path)) {
+    state->inPlace = true;
+    state->target = path;
+    return true;
+  }
+  OwnedHandle existing;
+  const DWORD opened = OpenExisting(path, &state->retry, &existing);
+  if (opened == ERROR_FILE_NOT_FOUND) {
+    state->target = path;
+    return CreateTemporary(state, size);
+  }
+  if (opened != ERROR_SUCCESS) {
+    return false;
+  }
+  if (!ResolveExisting(path, &existing, state)) {
+    return false;
+  }
+  return state->inPlace || (existing.CloseChecked() && CreateTemporary(state, size));
+}
+
+// The new file takes the target's name. The delete mark is off only while
+// a rename is under way; whoever holds the target gets a moment to let go.
+bool MoveIntoPlace(DestinationFileState *state) {
+  bool posix = true;
+  for (;;) {
+    if (state->marked && !SetDeleteMark(state->file.get(), false)) {
+      return false;
+    }
+    if (RenameByHandle(state->file.get(), state->target, &posix)) {
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (state->marked && !SetDeleteMark(state->file.get(), true)) {
+      return false;
+    }
+    if (!IsRenameBlockedByAnother(error) || !state->retry.WaitAgain()) {
+      return false;
+    }
+  }
+}
+
+bool OpenInPlace(DestinationFileState *state) {
+  state->file.Reset(CreateFileW(state->target.c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  return state->file.valid();
+}
+
+}  // namespace
+
+DestinationFile::DestinationFile() = default;
+
+DestinationFile::~DestinationFile() = default;
+
+bool DestinationFile::Open(const NativePath &path, uint64_t size) {
+  state_.reset();
+  try {
+    std::unique_ptr<DestinationFileState> state(new DestinationFileState());
+    if (!OpenState(path, size, state.get())) {
+      return false;
+    }
+    state_ = std::move(state);
+    return true;
+  } catch (const std::bad_alloc &) {
+    return false;
+  }
+}
+
+bool DestinationFile::TakesPositionalWrites() const {
+  return state_ != nullptr && !state_->inPlace;
+}
+
+bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size) {
+  DestinationFileState *state = state_.get();
+  if (state == nullptr || state->committed || state->failed) {
+    return false;
+  }
+  bool written = false;
+  if (!state->inPlace) {
+    written = WriteChunks(state->file.get(), data, size, &offset);
+  } else if (offset == state->inPlaceWritten && (state->file.valid() || OpenInPlace(state))) {
+    written = WriteChunks(state->file.get(), data, size, nullptr);
+    state->inPlaceWritten += size;
+  }
+  state->failed = !written;
+  return written;
+}
+
+bool DestinationFile::Commit() {
+  DestinationFileState *state = state_.get();
+  if (state == nullptr || state->committed || state->failed) {
+    return false;
+  }
+  if (state->inPlace) {
+    state->committed = (state->file.valid() || OpenInPlace(state)) && state->file.CloseChecked();
+    return state->committed;
+  }
+  if (state->keptAttributes != 0) {
+    FILE_BASIC_INFO basic{};  // times left at 0 stay as they are
+    basic.FileAttributes = state->keptAttributes;
+    if (!SetFileInformationByHandle(state->file.get(), FileBasicInfo, &basic, sizeof basic)) {
+      return false;
+    }
+  }
+  if (!MoveIntoPlace(state)) {
+    return false;
+  }
+  state->committed = true;
+  // The file has its name now; a failed close could not take it back.
+  state->file.CloseChecked();
+  return true;
+}
+
+}  // namespace zelvo

@@ -1,0 +1,31 @@
+// Another program holding a file for a while, as a virus scanner or a
+// thumbnail viewer does: opens PATH for reading, sharing reading and
+// writing but not deletion, signals the named event READY, then keeps the
+// file open until the named event RELEASE is signalled or MILLISECONDS
+// have passed.
+//
+//   zelvo_file_holder PATH READY RELEASE MILLISECONDS
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cwchar>
+
+int wmain(int argc, wchar_t **argv) {
+  if (argc != 5) {
+    return 2;
+  }
+  const HANDLE file = CreateFileW(argv[1], GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE ready = OpenEventW(EVENT_MODIFY_STATE, FALSE, argv[2]);
+  const HANDLE release = OpenEventW(SYNCHRONIZE, FALSE, argv[3]);
+  if (file == INVALID_HANDLE_VALUE || ready == nullptr || release == nullptr) {
+    return 1;
+  }
+  SetEvent(ready);
+  WaitForSingleObject(release, static_cast<DWORD>(std::wcstoul(argv[4], nullptr, 10)));
+  CloseHandle(file);
+  return 0;
+}

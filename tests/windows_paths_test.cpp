@@ -1,0 +1,105 @@
+// The Windows path builder as a unit: absolute paths, their \\?\ form near
+// MAX_PATH, stream names, and the temporary name made beside a destination.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "windows/long_path_windows.h"
+#include "windows/temporary_name_windows.h"
+
+namespace zelvo {
+namespace {
+
+const std::wstring kFolder = L"C:\\images\\";
+
+std::wstring TemporaryFor(const std::wstring &destination) {
+  return TemporaryPathBeside(destination, 4242, 7, 0xABC);
+}
+
+bool InExtendedForm(const std::wstring &path) {
+  return path.compare(0, 4, L"\\\\?\\") == 0;
+}
+
+// As a call builds it: the destination made absolute, then the name beside.
+std::wstring TemporaryForAbsolute(const std::wstring &destination) {
+  std::wstring absolute;
+  EXPECT_TRUE(ToAbsoluteWindowsPath(destination, &absolute));
+  return TemporaryFor(absolute);
+}
+
+TEST(WindowsPaths, TemporaryNameNearMaxPathIsInExtendedForm) {
+  EXPECT_EQ(TemporaryForAbsolute(kFolder + L"photo.bmp"), kFolder + L".photo.bmp.4242.7.abc.tmp");
+
+  // 250 characters in a deep folder, and in a long name that the temporary
+  // name keeps only the start of.
+  const std::wstring deep = kFolder + std::wstring(200, L'f') + L"\\";
+  const std::wstring deepPath = deep + std::wstring(250 - deep.size() - 4, L'p') + L".bmp";
+  const std::wstring longName = kFolder + std::wstring(250 - kFolder.size() - 4, L'p') + L".bmp";
+  for (const std::wstring &destination : {deepPath, longName}) {
+    ASSERT_EQ(destination.size(), 250u);
+    const std::wstring temporary = TemporaryForAbsolute(destination);
+    EXPECT_TRUE(InExtendedForm(temporary)) << std::string(temporary.begin(), temporary.end());
+    EXPECT_EQ(temporary.substr(4, temporary.rfind(L'\\') - 3),
+              destination.substr(0, destination.rfind(L'\\') + 1));
+  }
+}
+
+TEST(WindowsPaths, AbsolutePathNearMaxPathIsInExtendedForm) {
+  std::wstring absolute;
+  ASSERT_TRUE(ToAbsoluteWindowsPath(kFolder + L"photo.bmp", &absolute));
+  EXPECT_EQ(absolute, kFolder + L"photo.bmp");
+  // Resolved against the current folder.
+  ASSERT_TRUE(ToAbsoluteWindowsPath(L"photo.bmp", &absolute));
+  EXPECT_GT(absolute.size(), 9u);
+  EXPECT_EQ(absolute.substr(1, 2), L":\\");
+
+  const std::wstring longPath = kFolder + std::wstring(250 - kFolder.size(), L'p');
+  ASSERT_TRUE(ToAbsoluteWindowsPath(longPath, &absolute));
+  EXPECT_EQ(absolute, L"\\\\?\\" + longPath);
+  const std::wstring share = L"\\\\server\\share\\" + std::wstring(240, L's');
+  ASSERT_TRUE(ToAbsoluteWindowsPath(share, &absolute));
+  EXPECT_EQ(absolute, L"\\\\?\\UNC\\server\\share\\" + std::wstring(240, L's'));
+  EXPECT_FALSE(ToAbsoluteWindowsPath(L"", &absolute));
+}
+
+TEST(WindowsPaths, TemporaryNameIsCutBeforeASurrogatePair) {
+  // 70 characters: 63 letters, U+1F600 (two units), then "xx.bmp".
+  const std::wstring name = std::wstring(63, L'a') + L"\xD83D\xDE00" + L"xx.bmp";
+  const std::wstring kept = TemporaryFor(kFolder + name).substr(kFolder.size());
+  EXPECT_EQ(kept, L"." + std::wstring(63, L'a') + L".4242.7.abc.tmp");
+
+  // A pair that ends at the cut is kept whole.
+  const std::wstring whole = std::wstring(62, L'a') + L"\xD83D\xDE00" + L"xx.bmp";
+  EXPECT_EQ(TemporaryFor(kFolder + whole).substr(kFolder.size()),
+            L"." + std::wstring(62, L'a') + L"\xD83D\xDE00" + L".4242.7.abc.tmp");
+}
+
+TEST(WindowsPaths, StreamNamesAreRecognised) {
+  struct Case {
+    const wchar_t *path;
+    bool stream;
+  };
+  for (const Case c :
+       {Case{L"C:\\images\\photo.bmp:thumb", true}, Case{L"C:\\images\\photo.bmp::$DATA", true},
+        Case{L"\\\\?\\C:\\images\\photo.bmp:thumb", true}, Case{L"C:\\images\\photo.bmp", false},
+        Case{L"\\\\?\\C:\\photo.bmp", false},
+        Case{L"\\\\?\\UNC\\server\\share\\photo.bmp", false}}) {
+    EXPECT_EQ(NamesDataStream(c.path), c.stream) << std::wstring(c.path).size();
+  }
+}
+
+TEST(WindowsPaths, DevicesAreToldFromFilesInTheDeviceNamespace) {
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\NUL"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\COM1"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\pipe\\images"));
+  EXPECT_TRUE(NamesDevice(L"\\\\.\\PIPE\\images"));
+  EXPECT_FALSE(NamesDevice(L"\\\\.\\C:\\images\\photo.bmp"));
+  EXPECT_FALSE(NamesDevice(L"C:\\images\\NUL.bmp"));
+  // As GetFullPathNameW gives a reserved name.
+  std::wstring absolute;
+  ASSERT_TRUE(ToAbsoluteWindowsPath(L"NUL", &absolute));
+  EXPECT_TRUE(NamesDevice(absolute));
+}
+
+}  // namespace
+}  // namespace zelvo
