@@ -17,7 +17,10 @@ using NativePath = std::string;
 
 enum class PathStatus { kOk, kInvalid, kNoMemory };
 
-// kInvalid for a null path or one with an unpaired surrogate.
+// kInvalid for a null path or one with an unpaired surrogate. On Windows
+// the path is also made absolute here, once, so that no later step depends
+// on the current folder; an empty path, or one the system cannot make
+// absolute, is kInvalid there too.
 PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept;
 
 }  // namespace zelvo
