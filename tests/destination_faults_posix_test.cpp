@@ -80,6 +80,8 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
   WriteBytes(folder_ / "small.bmp", EncodeBmp(PatternPixels(4, 3)));
   WriteBytes(folder_ / "square.bmp", EncodeBmp(PatternPixels(100, 100)));
   WriteBytes(folder_ / "old.bmp", kOld);
+  auto headersOnly = EncodeBmp(PatternPixels(1000, 1000));
+  headersOnly.resize(54);
   const fs::path folder = folder_.path();
   // Far less than the 48 MB destination below.
   const uint64_t headroom = uint64_t{16} << 20;
@@ -127,7 +129,14 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
         return call;
       }
     }
-    return 0;
+    // A source that ends after its headers, onto a device whose 1.2 GB
+    // image cannot be held: still refused for the source, not the memory.
+    int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], headersOnly.data(), headersOnly.size()) != 54) {
+      return 50;
+    }
+    close(ends[1]);
+    return Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 2000) == kRefused ? 0 : ++call;
   });
   if (code == kLimitNotEnforced) {
     GTEST_SKIP() << "RLIMIT_AS is not enforced in this environment (an emulator?), so memory "

@@ -94,8 +94,9 @@ bool PlanDestination(const BITMAPINFOHEADER &info, int32_t scalePercent,
 // band at its offset as soon as it is made; one that does not (written in
 // place) gets the whole image at the end, so a source that fails halfway
 // leaves nothing in it. Once a write fails, or when the destination could
-// not be opened, bands are made and dropped: the source is still read to
-// its end, so one that cannot be read is told apart from a bad destination.
+// not be opened or its whole image not be held, bands are made and
+// dropped: every sampled row is still read, so a source that cannot be
+// read is told apart from a bad destination.
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
   std::unique_ptr<uint8_t[]> pixels;
@@ -104,14 +105,22 @@ struct BandTarget {
 };
 
 bool ReserveTarget(const DestinationGeometry &geometry, BandTarget *target) {
-  target->whole = target->file != nullptr && !target->file->TakesPositionalWrites();
-  // The format keeps the whole pixel array below 4 GiB, and a band below
-  // what a size_t holds: both were checked with the destination's size.
-  const uint64_t bytes = target->whole ? geometry.stride * geometry.height : geometry.bandBytes;
-  if (bytes > SIZE_MAX) {
-    return false;
+  if (target->file != nullptr && !target->file->TakesPositionalWrites()) {
+    // The format keeps the whole pixel array below 4 GiB, yet a 32-bit
+    // CPU may not hold it: then bands are made and dropped, and the
+    // destination fails unless the source does first.
+    const uint64_t bytes = geometry.stride * geometry.height;
+    if (bytes <= SIZE_MAX) {
+      target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]());
+    }
+    target->whole = target->pixels != nullptr;
+    target->failed = !target->whole;
+    if (target->whole) {
+      return true;
+    }
   }
-  target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]());
+  // A band was checked against what a size_t holds with the destination's size.
+  target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(geometry.bandBytes)]());
   return target->pixels != nullptr;
 }
 
