@@ -156,7 +156,24 @@ TEST_F(DestinationGuardsTest, ProcLinksToPipesAndDeletedFilesAreWrittenThrough) 
   ASSERT_GE(fd, 0);
   ASSERT_EQ(write(fd, kOld.data(), kOld.size()), static_cast<ssize_t>(kOld.size()));
   ASSERT_EQ(unlink(gone.c_str()), 0);
-  EXPECT_EQ(Resize(folder_ / "in.bmp", "/dev/fd/" + std::to_string(fd), 50), kDone);
+  const std::string throughProc = "/dev/fd/" + std::to_string(fd);
+  // A source that fails after the destination was resolved (a pipe that
+  // ends halfway, so no length tells beforehand) leaves it as it was: it is
+  // emptied only by the first write.
+  auto cut = ReadBytes(folder_ / "in.bmp");
+  cut.resize(cut.size() / 2);
+  int half[2];
+  ASSERT_EQ(pipe(half), 0);
+  ASSERT_EQ(write(half[1], cut.data(), cut.size()), static_cast<ssize_t>(cut.size()));
+  close(half[1]);
+  EXPECT_EQ(Resize("/dev/fd/" + std::to_string(half[0]), throughProc, 50),
+            ZELVO_STATUS_SOURCE_REFUSED);
+  close(half[0]);
+  std::vector<uint8_t> kept(kOld.size() + 1);
+  EXPECT_EQ(pread(fd, kept.data(), kept.size(), 0), static_cast<ssize_t>(kOld.size()));
+  kept.resize(kOld.size());
+  EXPECT_EQ(kept, kOld);
+  EXPECT_EQ(Resize(folder_ / "in.bmp", throughProc, 50), kDone);
   struct stat info {};
   ASSERT_EQ(fstat(fd, &info), 0);
   std::vector<uint8_t> written(static_cast<size_t>(info.st_size));
@@ -424,6 +441,34 @@ TEST_F(DestinationGuardsTest, AFailedLstatOfALinkReturnsFour) {
   EXPECT_EQ(ResizeWithFaults(folder_ / "in.bmp", folder_ / "out.bmp", {}), kDone);
   EXPECT_TRUE(fs::is_symlink(folder_ / "out.bmp"));
   EXPECT_EQ(ReadBytes(folder_ / "target.bmp"), half_);
+}
+
+TEST_F(DestinationGuardsTest, ANameThatAppearsDuringTheCallIsReplacedOnlyAsOneThatWasThere) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "the planted file belongs to another user: needs root";
+  }
+  // Not there when the call looked, there when it links its new file in:
+  // replaced as an existing file would be, its mode kept.
+  EXPECT_EQ(
+      ResizeWithFaults(folder_ / "in.bmp", folder_ / "new.bmp", {"ZELVO_FAULT_APPEAR=new.bmp"}),
+      kDone);
+  EXPECT_EQ(ReadBytes(folder_ / "new.bmp"), half_);
+  EXPECT_EQ(fs::status(folder_ / "new.bmp").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  // Planted by another user in a sticky, world-writable folder: refused as
+  // if it had been there from the start, and left as it was.
+  const fs::path sticky = folder_ / "sticky";
+  fs::create_directory(sticky);
+  ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  EXPECT_EQ(ResizeWithFaults(folder_ / "in.bmp", sticky / "thumb.bmp",
+                             {"ZELVO_FAULT_APPEAR=thumb.bmp", "ZELVO_FAULT_APPEAR_UID=65534"}),
+            ZELVO_STATUS_DESTINATION_NOT_WRITTEN);
+  EXPECT_EQ(ReadBytes(sticky / "thumb.bmp"),
+            (std::vector<uint8_t>{'a', 'p', 'p', 'e', 'a', 'r', 'e', 'd', '\n'}));
+  struct stat info {};
+  ASSERT_EQ(stat((sticky / "thumb.bmp").c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(NamesIn(sticky), std::vector<std::string>{"thumb.bmp"});
 }
 #endif
 

@@ -23,12 +23,11 @@ class DestinationFile {
   DestinationFile(const DestinationFile &) = delete;
   DestinationFile &operator=(const DestinationFile &) = delete;
 
-  // Resolves path and makes the new file of size bytes in its folder,
-  // nameless where the system allows. A destination that is not a regular
-  // file (a FIFO, a device, a /proc link that names no path) has nothing
-  // to swap: it is only resolved here and opened by the first write, so it
-  // takes no positional writes. False when the destination cannot be
-  // written; nothing has been created then.
+  // Resolves path and makes the new file in its folder, nameless where the
+  // system allows; size is its whole length, which a system may reserve. A destination that is not
+  // a regular file (a FIFO, a device, a /proc link that names no path) has nothing to swap: it is
+  // only resolved here and opened by the first write, so it takes no positional writes. False when
+  // the destination cannot be written; nothing has been created then.
   bool Open(const NativePath &path, uint64_t size);
 
   // Whether WriteAt takes any offset in any order. When not, the bytes must
@@ -37,7 +36,8 @@ class DestinationFile {
   bool TakesPositionalWrites() const;
 
   // Writes size bytes at offset of the new file. False on any failure (a
-  // full disk, a reader gone, a file-size limit); nothing is replaced then.
+  // full disk, a reader gone, a file-size limit); nothing is replaced then:
+  // later writes and Commit fail too.
   bool WriteAt(uint64_t offset, const uint8_t *data, size_t size);
 
   // Every byte written: the new file replaces the destination, keeping the

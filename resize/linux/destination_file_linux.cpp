@@ -19,6 +19,7 @@
 #include "linux/destination_resolve_linux.h"
 #include "linux/eintr.h"
 #include "linux/kept_attributes_linux.h"
+#include "linux/open_without_waiting.h"
 #include "linux/unique_fd.h"
 #include "linux/write_signal_guard_linux.h"
 
@@ -135,6 +136,7 @@ bool LinkNameless(int file, int folder, const std::string &name, std::string *te
 }  // namespace
 
 struct DestinationFileState {
+  NativePath path;  // as the caller named it, to resolve again
   ResolvedDestination destination;
   // The regular file being replaced, open for writing: proof that the
   // caller may write it, and where its kept attributes are read from.
@@ -148,6 +150,7 @@ struct DestinationFileState {
   std::string temporary;  // a named new file's name, removed unless committed
   bool inPlace = false;
   uint64_t inPlaceNext = 0;  // the offset the next in-place write must start at
+  bool failed = false;       // a write failed: nothing may be committed
   bool committed = false;
 };
 
@@ -182,41 +185,83 @@ bool OpenReplaced(DestinationFileState *state) {
          S_ISREG(state->oldInfo.st_mode);
 }
 
-// A FIFO or a device: there is no file to swap, so the bytes go into it. A
-// FIFO with no reader would block the open for ever: it is opened without
-// waiting (ENXIO when nobody reads) and then written as usual.
+// A FIFO or a device: there is no file to swap, so the bytes go into it.
+// A FIFO with no reader would block the open for ever: it fails at once
+// instead (ENXIO when nobody reads).
 bool OpenInPlace(DestinationFileState *state) {
   const ResolvedDestination &destination = state->destination;
-  UniqueFd fd(RetryOnInterrupt([&] {
-    return openat(destination.folder.get(), destination.name.c_str(),
-                  O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-  }));
+  UniqueFd fd =
+      OpenForWritingWithoutWaiting(destination.folder.get(), destination.name.c_str(), O_NOFOLLOW);
   // Not a regular file swapped in meanwhile, which this would overwrite.
   struct stat info;
   if (!fd.valid() || fstat(fd.get(), &info) != 0 || S_ISREG(info.st_mode)) {
-    return false;
-  }
-  const int flags = fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
     return false;
   }
   state->file = std::move(fd);
   return true;
 }
 
+// A regular file reached through a /proc link (a deleted file's
+// /dev/fd/N) is written in place too: emptied by the first write, so a
+// call that failed before it leaves the file as it was.
+bool StartInPlace(DestinationFileState *state) {
+  if (!state->file.valid()) {
+    return OpenInPlace(state);
+  }
+  struct stat info;
+  return fstat(state->file.get(), &info) == 0 &&
+         (!S_ISREG(info.st_mode) || ftruncate(state->file.get(), 0) == 0);
+}
+
 bool WriteInPlace(DestinationFileState *state, uint64_t offset, const uint8_t *data, size_t size) {
-  if (offset != state->inPlaceNext || (!state->file.valid() && !OpenInPlace(state))) {
+  if (offset != state->inPlaceNext || (offset == 0 && !StartInPlace(state))) {
     return false;
   }
   state->inPlaceNext += size;
   return WriteFully(state->file.get(), data, size, -1);
 }
 
+bool SameFolder(int a, int b) {
+  struct stat first;
+  struct stat second;
+  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// A name that appeared since the destination was resolved is replaced as
+// one that was there from the start: the path resolved again under the
+// same rules (another user's file planted in a shared folder is refused),
+// the file there opened for writing, and its attributes kept.
+bool AdoptAppearedName(DestinationFileState *state) {
+  ResolvedDestination again;
+  if (!ResolveDestination(state->path, &again) || again.opened.valid() || !again.exists ||
+      !S_ISREG(again.info.st_mode) || again.name != state->destination.name ||
+      !SameFolder(again.folder.get(), state->destination.folder.get())) {
+    return false;
+  }
+  return OpenReplaced(state) && KeepAttributes(state->old.get(), state->oldInfo, state->file.get());
+}
+
+// The new file under the destination's name where nothing has it: linkat
+// never takes a name that exists, nor does a rename told not to replace.
+// One change of the folder, so concurrent calls writing into the same
+// folder do not wait on each other. EEXIST when a name appeared meanwhile.
+bool ClaimFreeName(DestinationFileState *state) {
+  const int folder = state->destination.folder.get();
+  const std::string &name = state->destination.name;
+  if (state->nameless) {
+    return LinkAt(DescriptorPath(state->file.get()), folder, name);
+  }
+  if (renameat2(folder, state->temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  // A file system that cannot promise not to replace: as before it had one.
+  return errno == EINVAL && renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
+}
+
 // Every write succeeded: the new file takes the destination's name, so on
 // failure whatever was there stays as it was.
 bool LinkNewFile(DestinationFileState *state) {
-  const int folder = state->destination.folder.get();
-  const std::string &name = state->destination.name;
   const int file = state->file.get();
   // After the writes: a write by anyone but root clears set-id bits.
   bool ok = !state->replacing || KeepAttributes(state->old.get(), state->oldInfo, file);
@@ -229,29 +274,29 @@ bool LinkNewFile(DestinationFileState *state) {
     (void)sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 #endif
-  if (!state->nameless) {
-    return state->file.CloseChecked() && ok &&
-           renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
-  }
   // Closing reports late write errors (a network file system's) but would
   // lose a nameless file; closing a duplicate flushes just the same.
-  ok = ok && UniqueFd(fcntl(file, F_DUPFD_CLOEXEC, 0)).CloseChecked();
-  // Where nothing had the name, linking the file in under it is the whole
-  // replace: linkat never takes a name that exists, and one change of the
-  // folder instead of two keeps concurrent calls writing into the same
-  // folder from waiting on each other. A name that appeared meanwhile is
-  // replaced the usual way.
-  if (ok && !state->replacing) {
-    if (LinkAt(DescriptorPath(file), folder, name)) {
+  if (!ok || !UniqueFd(fcntl(file, F_DUPFD_CLOEXEC, 0)).CloseChecked()) {
+    return false;
+  }
+  if (!state->replacing) {
+    if (ClaimFreeName(state)) {
       return true;
     }
-    ok = errno == EEXIST;
+    if (errno != EEXIST || !AdoptAppearedName(state)) {
+      return false;
+    }
   }
-  return ok && LinkNameless(file, folder, name, &state->temporary) &&
-         renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
+  const int folder = state->destination.folder.get();
+  const std::string &name = state->destination.name;
+  if (state->nameless && !LinkNameless(file, folder, name, &state->temporary)) {
+    return false;
+  }
+  return renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
 }
 
 bool OpenDestination(const NativePath &path, DestinationFileState *state) {
+  state->path = path;
   if (path.empty() || !ResolveDestination(path, &state->destination)) {
     return false;
   }
@@ -286,6 +331,7 @@ DestinationFile::~DestinationFile() {
   }
 }
 
+// The size is only a hint for systems that reserve space up front.
 bool DestinationFile::Open(const NativePath &path, uint64_t /*size*/) {
   try {
     state_.reset(new DestinationFileState());
@@ -303,17 +349,18 @@ bool DestinationFile::TakesPositionalWrites() const {
 }
 
 bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size) {
-  if (!state_ || offset > static_cast<uint64_t>(INT64_MAX) - size) {
+  if (!state_ || state_->failed || offset > static_cast<uint64_t>(INT64_MAX) - size) {
     return false;
   }
-  if (state_->inPlace) {
-    return WriteInPlace(state_.get(), offset, data, size);
-  }
-  return WriteFully(state_->file.get(), data, size, static_cast<int64_t>(offset));
+  const bool written =
+      state_->inPlace ? WriteInPlace(state_.get(), offset, data, size)
+                      : WriteFully(state_->file.get(), data, size, static_cast<int64_t>(offset));
+  state_->failed = !written;
+  return written;
 }
 
 bool DestinationFile::Commit() {
-  if (!state_ || state_->committed) {
+  if (!state_ || state_->committed || state_->failed) {
     return false;
   }
   try {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "linux/eintr.h"
+#include "linux/open_without_waiting.h"
 
 namespace zelvo {
 
@@ -191,15 +192,11 @@ bool EnterFolder(const std::string &name, Walk *walk) {
   return FollowToFolder(place, info, walk);
 }
 
-// Opened without waiting for a reader, which might never come: a FIFO or
-// pipe with none fails with ENXIO. Blocking is cleared for the writes.
+// Opened without waiting for a reader, which might never come, and not
+// truncated: a regular file behind the link is emptied only by the first
+// write, once the image is whole.
 UniqueFd OpenForWriting(const Place &place) {
-  UniqueFd opened = OpenPath(place, O_WRONLY | O_TRUNC | O_NOCTTY | O_NONBLOCK);
-  const int flags = opened.valid() ? fcntl(opened.get(), F_GETFL) : -1;
-  if (flags < 0 || fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-    opened.Reset();
-  }
-  return opened;
+  return OpenForWritingWithoutWaiting(place.folder, place.name.c_str(), 0);
 }
 
 // A /proc link (/proc/self/fd/N, reached through /dev/stdout or /dev/fd/N)

@@ -19,6 +19,10 @@
                             on ATTRIBUTE when it is given)
      ZELVO_FAULT_ERRNO      its errno: EIO, EACCES, ENOTSUP or (by default)
                             EPERM
+     ZELVO_FAULT_APPEAR     a file name: just before the first linkat that
+                            gives a file that name, another process seems
+                            to create it (mode 0640, "appeared\n"), owned by
+                            ZELVO_FAULT_APPEAR_UID when that is set
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -90,33 +94,33 @@ static ssize_t allowed(int fd, size_t size, off_t offset, int *zeros) {
   return -1;
 }
 
-#define OPEN_WRAPPER(name)                              \
-  int name(const char *path, int flags, ...) {          \
-    mode_t mode = 0;                                    \
-    if (flags & (O_CREAT | O_TMPFILE)) {                \
-      va_list arguments;                                \
-      va_start(arguments, flags);                       \
-      mode = (mode_t)va_arg(arguments, int);            \
-      va_end(arguments);                                \
-    }                                                   \
-    return watched_open(#name, path, flags, mode);      \
+#define OPEN_WRAPPER(name)                         \
+  int name(const char *path, int flags, ...) {     \
+    mode_t mode = 0;                               \
+    if (flags & (O_CREAT | O_TMPFILE)) {           \
+      va_list arguments;                           \
+      va_start(arguments, flags);                  \
+      mode = (mode_t)va_arg(arguments, int);       \
+      va_end(arguments);                           \
+    }                                              \
+    return watched_open(#name, path, flags, mode); \
   }
 OPEN_WRAPPER(open)
 OPEN_WRAPPER(open64)
 
-#define PREAD_WRAPPER(name)                                            \
-  ssize_t name(int fd, void *buffer, size_t size, off_t offset) {      \
-    int zeros = 0;                                                     \
-    const ssize_t let = allowed(fd, size, offset, &zeros);             \
-    if (let < 0) {                                                     \
-      return -1;                                                       \
-    }                                                                  \
-    if (zeros) {                                                       \
-      memset(buffer, 0, size);                                         \
-      return (ssize_t)size;                                            \
-    }                                                                  \
-    pread_fn real = (pread_fn)dlsym(RTLD_NEXT, #name);                 \
-    return real(fd, buffer, (size_t)let, offset);                      \
+#define PREAD_WRAPPER(name)                                       \
+  ssize_t name(int fd, void *buffer, size_t size, off_t offset) { \
+    int zeros = 0;                                                \
+    const ssize_t let = allowed(fd, size, offset, &zeros);        \
+    if (let < 0) {                                                \
+      return -1;                                                  \
+    }                                                             \
+    if (zeros) {                                                  \
+      memset(buffer, 0, size);                                    \
+      return (ssize_t)size;                                       \
+    }                                                             \
+    pread_fn real = (pread_fn)dlsym(RTLD_NEXT, #name);            \
+    return real(fd, buffer, (size_t)let, offset);                 \
   }
 PREAD_WRAPPER(pread)
 PREAD_WRAPPER(pread64)
@@ -146,16 +150,16 @@ static const char *last_name(const char *path) {
   return slash != NULL ? slash + 1 : path;
 }
 
-#define FSTATAT_WRAPPER(name)                                                     \
-  int name(int folder, const char *path, void *info, int flags) {         \
-    const char *failing = setting("ZELVO_FAULT_LSTAT");                          \
-    if (failing != NULL && (flags & AT_SYMLINK_NOFOLLOW) &&                      \
-        strcmp(last_name(path), failing) == 0) {                                 \
-      errno = EIO;                                                               \
-      return -1;                                                                 \
-    }                                                                            \
-    fstatat_fn real = (fstatat_fn)dlsym(RTLD_NEXT, #name);                       \
-    return real(folder, path, info, flags);                                      \
+#define FSTATAT_WRAPPER(name)                                     \
+  int name(int folder, const char *path, void *info, int flags) { \
+    const char *failing = setting("ZELVO_FAULT_LSTAT");           \
+    if (failing != NULL && (flags & AT_SYMLINK_NOFOLLOW) &&       \
+        strcmp(last_name(path), failing) == 0) {                  \
+      errno = EIO;                                                \
+      return -1;                                                  \
+    }                                                             \
+    fstatat_fn real = (fstatat_fn)dlsym(RTLD_NEXT, #name);        \
+    return real(folder, path, info, flags);                       \
   }
 FSTATAT_WRAPPER(fstatat)
 FSTATAT_WRAPPER(fstatat64)
@@ -212,4 +216,29 @@ ssize_t fgetxattr(int fd, const char *name, void *value, size_t size) {
 int fsetxattr(int fd, const char *name, const void *value, size_t size, int flags) {
   typedef int (*fn)(int, const char *, const void *, size_t, int);
   return failing("fsetxattr", name) ? -1 : REAL("fsetxattr", fn)(fd, name, value, size, flags);
+}
+
+typedef int (*linkat_fn)(int, const char *, int, const char *, int);
+
+/* A file that appears under a name between the library's look at the
+   destination and its linkat there. */
+int linkat(int from_folder, const char *from, int folder, const char *name, int flags) {
+  static int appeared = 0;
+  const char *wanted = setting("ZELVO_FAULT_APPEAR");
+  if (wanted != NULL && !appeared && strcmp(last_name(name), wanted) == 0) {
+    appeared = 1;
+    const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0640);
+    if (fd >= 0) {
+      const char text[] = "appeared\n";
+      if (write(fd, text, sizeof text - 1) < 0 ||
+          (setting("ZELVO_FAULT_APPEAR_UID") != NULL &&
+           fchown(fd, (uid_t)atol(setting("ZELVO_FAULT_APPEAR_UID")), (gid_t)-1) != 0)) {
+        unlinkat(folder, name, 0);
+      }
+      fchmod(fd, 0640);
+      close(fd);
+    }
+  }
+  linkat_fn real = (linkat_fn)dlsym(RTLD_NEXT, "linkat");
+  return real(from_folder, from, folder, name, flags);
 }
