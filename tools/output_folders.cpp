@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "descriptor_posix.h"
 #endif
 
 namespace zelvo_tool {
@@ -116,15 +118,6 @@ constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 #endif
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) {
-      close(fd);
-    }
-  }
-};
-
 std::string SystemReason(const std::string &what, int error) {
   return what + ": " + std::strerror(error);
 }
@@ -164,8 +157,8 @@ int EnterThroughLink(int parent, const std::string &name, const std::string &pat
 
 bool OutputFolders::MakePath(const std::string &below, std::string *why) {
   Descriptor folder;
-  folder.fd = open(top_.c_str(), kFolderFlags);  // FOLDER as named, resolved as the system does
-  if (folder.fd < 0) {
+  folder.Reset(open(top_.c_str(), kFolderFlags));  // FOLDER as named, resolved as the system does
+  if (folder.get() < 0) {
     *why = SystemReason("cannot enter the folder " + top_, errno);
     return false;
   }
@@ -173,34 +166,34 @@ bool OutputFolders::MakePath(const std::string &below, std::string *why) {
   for (const std::string &name : Components(below)) {
     path = JoinPath(path, name);
     Descriptor next;
-    next.fd = openat(folder.fd, name.c_str(), kFolderFlags | O_NOFOLLOW);
+    next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
     bool made = false;
-    if (next.fd < 0 && errno == ENOENT) {
-      if (mkdirat(folder.fd, name.c_str(), 0777) == 0) {
+    if (next.get() < 0 && errno == ENOENT) {
+      if (mkdirat(folder.get(), name.c_str(), 0777) == 0) {
         made = true;
       } else if (errno != EEXIST) {  // EEXIST: another worker made it just now
         *why = SystemReason("cannot make the folder " + path, errno);
         return false;
       }
-      next.fd = openat(folder.fd, name.c_str(), kFolderFlags | O_NOFOLLOW);
+      next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
     }
     struct stat info;
-    if (next.fd >= 0 && made && fstat(next.fd, &info) == 0) {
+    if (next.get() >= 0 && made && fstat(next.get(), &info) == 0) {
       FolderIdentity identity{};
       identity.device = static_cast<uint64_t>(info.st_dev);
       identity.index = static_cast<uint64_t>(info.st_ino);
       RememberMade(identity);
     }
-    if (next.fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-      next.fd = EnterThroughLink(folder.fd, name, path, why);
-      if (next.fd < 0) {
+    if (next.get() < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+      next.Reset(EnterThroughLink(folder.get(), name, path, why));
+      if (next.get() < 0) {
         return false;
       }
-    } else if (next.fd < 0) {
+    } else if (next.get() < 0) {
       *why = SystemReason("cannot enter the folder " + path, errno);
       return false;
     }
-    std::swap(folder.fd, next.fd);
+    folder.Swap(next);
   }
   return true;
 }

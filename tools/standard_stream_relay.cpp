@@ -97,13 +97,6 @@ bool StartThread(std::thread *thread, Body body, std::string *why) {
 
 }  // namespace
 
-void Descriptor::Reset(int fd) {
-  if (fd_ >= 0) {
-    close(fd_);
-  }
-  fd_ = fd;
-}
-
 bool InputRelay::Start(std::string *path, std::string *why) {
   if (!MakePipe(&readEnd_, &writeEnd_, why) || !MakePipe(&wakeRead_, &wakeWrite_, why)) {
     return false;

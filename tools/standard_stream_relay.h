@@ -11,23 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "descriptor_posix.h"
+
 namespace zelvo_tool {
-
-// A descriptor closed when it goes.
-class Descriptor {
- public:
-  Descriptor() = default;
-  ~Descriptor() { Close(); }
-  Descriptor(const Descriptor &) = delete;
-  Descriptor &operator=(const Descriptor &) = delete;
-
-  int get() const { return fd_; }
-  void Reset(int fd);
-  void Close() { Reset(-1); }
-
- private:
-  int fd_ = -1;
-};
 
 // Standard input to the library.
 class InputRelay {

@@ -19,6 +19,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "descriptor_posix.h"
 #endif
 
 namespace zelvo_tool {
@@ -192,15 +194,6 @@ bool WalkTree(const std::string &root, const TreeVisitor &visitor) {
 #else
 namespace {
 
-struct Descriptor {
-  int fd = -1;
-  ~Descriptor() {
-    if (fd >= 0) {
-      close(fd);
-    }
-  }
-};
-
 struct FolderStream {
   DIR *stream = nullptr;
   ~FolderStream() {
@@ -262,14 +255,14 @@ bool WalkFolder(int folder, const std::string &path, const std::string &below,
 bool EnterFolder(int parent, const std::string &name, const std::string &path,
                  const std::string &below, const TreeVisitor &visitor) {
   Descriptor folder;
-  folder.fd = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (folder.fd < 0) {
+  folder.Reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (folder.get() < 0) {
     if (errno != ELOOP && errno != ENOTDIR) {
       visitor.failed(path, kCannotRead + std::string(std::strerror(errno)));
     }
     return true;
   }
-  return SkipFolder(folder.fd, visitor) || WalkFolder(folder.fd, path, below, visitor);
+  return SkipFolder(folder.get(), visitor) || WalkFolder(folder.get(), path, below, visitor);
 }
 
 // Reads the whole folder, handing out its files as they come, then walks
@@ -331,12 +324,12 @@ bool FindFolderIdentity(const std::string &path, FolderIdentity *identity) {
 
 bool WalkTree(const std::string &root, const TreeVisitor &visitor) {
   Descriptor folder;
-  folder.fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder.fd < 0) {
+  folder.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.get() < 0) {
     visitor.failed(root, kCannotRead + std::string(std::strerror(errno)));
     return true;
   }
-  return WalkFolder(folder.fd, root, "", visitor);
+  return WalkFolder(folder.get(), root, "", visitor);
 }
 #endif
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "../resize/file/unicode.h"
 #include "batch_runner.h"
 #include "single_file.h"
 #include "tool_arguments.h"
-#include "../resize/file/unicode.h"
 
 #ifndef ZELVO_RESIZER_VERSION
 #define ZELVO_RESIZER_VERSION "unknown"

@@ -23,9 +23,9 @@ struct DestinationGeometry {
   uint64_t bandBytes;  // bandRows * stride
 };
 
-// Fills *geometry for a width x height destination whose pixel array
-// (pixelArraySize, already checked against the format) is made in bands.
-// False when a band or the column map is too large for a size_t.
+// Fills *geometry for a width x height destination (its pixel array
+// already checked against the format's 32-bit sizes), made in bands. False
+// when a band or the column map is too large for a size_t.
 bool MakeDestinationGeometry(uint64_t width, uint64_t height, DestinationGeometry *geometry);
 
 // One band: the walk's steps [firstStep, firstStep + rows), which make the

@@ -30,7 +30,6 @@ class InputFile {
 
   bool Open(const NativePath &path);
   void Close();
-  bool IsOpen() const;
 
   // Reads exactly size bytes from where the last read ended.
   ReadStatus ReadExact(uint8_t *buffer, size_t size);

@@ -49,10 +49,6 @@ bool InputFile::Open(const NativePath &path) {
   return true;
 }
 
-bool InputFile::IsOpen() const {
-  return handle_ >= 0;
-}
-
 void InputFile::Close() {
   if (handle_ >= 0) {
     close(Fd(handle_));

@@ -15,7 +15,7 @@ namespace zelvo {
 
 namespace {
 
-// Larger transfers are split: one ReadFile or WriteFile moves a DWORD.
+// Larger reads are split: one ReadFile moves a DWORD.
 constexpr size_t kMaxTransfer = size_t{1} << 30;
 HANDLE Handle(intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
@@ -47,10 +47,6 @@ bool InputFile::Open(const NativePath &path) {
   handle_ = reinterpret_cast<intptr_t>(file);
   position_ = 0;
   return true;
-}
-
-bool InputFile::IsOpen() const {
-  return handle_ != -1;
 }
 
 void InputFile::Close() {
