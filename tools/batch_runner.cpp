@@ -280,56 +280,36 @@ void StartWorkers(BatchState &state, unsigned workers, std::vector<std::thread> 
   state.noWorkers = threads->empty();
 }
 
-}  // namespace
-
-int RunBatch(const BatchOptions &options) {
-  if (!IsFolder(options.outputFolder)) {
-    return ArgumentError(QuotedName(options.outputFolder) + (PathExists(options.outputFolder)
-                                                                 ? ": not a folder"
-                                                                 : ": no such folder"));
-  }
-  // Every list is opened before any file is resized, so a wrong name there
-  // is a bad argument, not a half-done run.
-  std::vector<NameListFile> lists(options.lists.size());
+// Every list is opened before any file is resized, so a wrong name there
+// is a bad argument, not a half-done run: 0, or the exit code.
+int OpenLists(const BatchOptions &options, std::vector<NameListFile> *lists) {
+  lists->resize(options.lists.size());
   for (size_t i = 0; i < options.lists.size(); ++i) {
     std::string why;
-    if (!lists[i].Open(options.lists[i], &why)) {
+    if (!(*lists)[i].Open(options.lists[i], &why)) {
       return ArgumentError(QuotedName(options.lists[i]) + ": " + why);
     }
   }
+  return 0;
+}
 
-  BatchState state;
-  state.options = &options;
-  const bool terminal = StandardErrorIsTerminal();
-  state.showProgress = terminal && !options.quiet;
+unsigned WorkerCount(const BatchOptions &options) {
   unsigned workers = options.jobs != 0 ? options.jobs : UsableCpuCount();
   // More at once than there are descriptors for would only fail files.
   workers = std::min(workers, JobsTheDescriptorLimitAllows());
   if (options.lists.empty() && !options.recursive && options.sources.size() < workers) {
     workers = static_cast<unsigned>(options.sources.size());
   }
-  state.queue.capacity = 4 * static_cast<size_t>(workers);
-  state.start = std::chrono::steady_clock::now();
-  BytesReadSoFar(&state.bytesReadBefore);
-  OutputFolders folders(options.outputFolder);
-  state.folders = &folders;
-  state.named.store(options.recursive ? 0 : options.sources.size());
-  state.allNamed.store(options.lists.empty() && !options.recursive);
+  return workers;
+}
 
-  CatchInterrupts();
-  // Only this thread takes the signals, so they cut short its read of a list.
-  BlockInterrupts();
-  std::vector<std::thread> threads;
-  StartWorkers(state, workers, &threads);
-  ProgressThread progress;
-  if (state.showProgress) {
-    progress.Start(&state.output, [&state] { return Figures(state); });
-  }
-  UnblockInterrupts();
-
+// Hands every name of the command line, then of each list, to Offer until
+// one says stop; false when a list could not be read to its end.
+bool OfferAllNames(BatchState &state, std::vector<NameListFile> &lists) {
+  const BatchOptions &options = *state.options;
   std::unordered_set<std::string> outputNames;
   bool reading = true;
-  bool listFailed = false;
+  bool listsRead = true;
   for (const std::string &source : options.sources) {
     if (!reading || Interrupted()) {
       break;
@@ -349,17 +329,15 @@ int RunBatch(const BatchOptions &options) {
         },
         &why);
     if (!read) {
-      listFailed = true;
+      listsRead = false;
       state.output.PrintLine(FileLine(list.label(), "cannot read the list: " + why));
     }
   }
-  state.allNamed.store(true);
-  Close(state.queue);
-  for (std::thread &thread : threads) {
-    thread.join();
-  }
-  progress.Stop();
+  return listsRead;
+}
 
+// The summary line where anyone may want it, and the exit code.
+int FinishRun(BatchState &state, bool terminal, bool listsRead) {
   const bool interrupted = Interrupted();
   const uint64_t skipped = state.skipped.load();
   const uint64_t failed = state.failed.load();
@@ -372,7 +350,54 @@ int RunBatch(const BatchOptions &options) {
   if (interrupted) {
     return 130;
   }
-  return failed > 0 || listFailed ? 1 : 0;
+  return failed > 0 || !listsRead ? 1 : 0;
+}
+
+}  // namespace
+
+int RunBatch(const BatchOptions &options) {
+  if (!IsFolder(options.outputFolder)) {
+    return ArgumentError(QuotedName(options.outputFolder) + (PathExists(options.outputFolder)
+                                                                 ? ": not a folder"
+                                                                 : ": no such folder"));
+  }
+  std::vector<NameListFile> lists;
+  if (const int code = OpenLists(options, &lists)) {
+    return code;
+  }
+
+  BatchState state;
+  state.options = &options;
+  const bool terminal = StandardErrorIsTerminal();
+  state.showProgress = terminal && !options.quiet;
+  const unsigned workers = WorkerCount(options);
+  state.queue.capacity = 4 * static_cast<size_t>(workers);
+  state.start = std::chrono::steady_clock::now();
+  BytesReadSoFar(&state.bytesReadBefore);
+  OutputFolders folders(options.outputFolder);
+  state.folders = &folders;
+  state.named.store(options.recursive ? 0 : options.sources.size());
+  state.allNamed.store(options.lists.empty() && !options.recursive);
+
+  CatchInterrupts();
+  // Only this thread takes the signals, so they cut short its read of a list.
+  BlockInterrupts();
+  std::vector<std::thread> threads;
+  StartWorkers(state, workers, &threads);
+  ProgressThread progress;
+  if (state.showProgress) {
+    progress.Start(&state.output, [&state] { return Figures(state); });
+  }
+  UnblockInterrupts();
+
+  const bool listsRead = OfferAllNames(state, lists);
+  state.allNamed.store(true);
+  Close(state.queue);
+  for (std::thread &thread : threads) {
+    thread.join();
+  }
+  progress.Stop();
+  return FinishRun(state, terminal, listsRead);
 }
 
 }  // namespace zelvo_tool
