@@ -92,7 +92,9 @@ void ProgressThread::Start(ErrorOutput *output, std::function<ProgressFigures()>
 
 void ProgressThread::Run(ErrorOutput *output, const std::function<ProgressFigures()> &figures) {
   std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
+  // Drawn at least once, however soon the run ends: a run too short to see
+  // still shows its count before the summary.
+  for (bool first = true; first || !stopping_; first = false) {
     std::string text = "zelvo-resize: " + ProgressText(figures());
     // A line as wide as the terminal wraps on some terminals, and each
     // redraw would then leave a fragment behind.
