@@ -24,20 +24,12 @@ namespace zelvo_tool {
 
 namespace {
 
-bool IsBelowSeparator(char c) {
-#if defined(_WIN32)
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
 // The components of a path below FOLDER, in order.
 std::vector<std::string> Components(const std::string &below) {
   std::vector<std::string> components;
   std::string component;
   for (const char c : below) {
-    if (!IsBelowSeparator(c)) {
+    if (!IsPathSeparator(c)) {
       component += c;
     } else if (!component.empty()) {
       components.push_back(std::move(component));

@@ -57,14 +57,6 @@ sigset_t InterruptSignals() {
 }
 #endif
 
-bool IsSeparator(char c) {
-#if defined(_WIN32)
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
 }  // namespace
 
 bool ToPathString(const std::string &utf8, PathString *out) {
@@ -115,7 +107,7 @@ bool ToPathString(const std::string &utf8, PathString *out) {
 
 std::string FileNamePart(const std::string &path) {
   size_t start = path.size();
-  while (start > 0 && !IsSeparator(path[start - 1])) {
+  while (start > 0 && !IsPathSeparator(path[start - 1])) {
 #if defined(_WIN32)
     if (path[start - 1] == ':') {
       break;
@@ -127,7 +119,7 @@ std::string FileNamePart(const std::string &path) {
 }
 
 std::string JoinPath(const std::string &folder, const std::string &name) {
-  if (folder.empty() || IsSeparator(folder.back())) {
+  if (folder.empty() || IsPathSeparator(folder.back())) {
     return folder + name;
   }
 #if defined(_WIN32)

@@ -15,6 +15,15 @@ using PathString = std::basic_string<ZelvoPathChar>;
 // UTF-8 to the library's path form; false for bytes that are not UTF-8.
 bool ToPathString(const std::string &utf8, PathString *out);
 
+// A character that separates a path's components: '/', and on Windows '\\'.
+inline bool IsPathSeparator(char c) {
+#if defined(_WIN32)
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
 // The last component of a path: what follows the last separator (and, on
 // Windows, a drive's colon). Empty when the path ends in a separator.
 std::string FileNamePart(const std::string &path);

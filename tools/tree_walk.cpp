@@ -27,14 +27,6 @@ namespace zelvo_tool {
 
 namespace {
 
-bool IsPathSeparator(char c) {
-#if defined(_WIN32)
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
-
 const char kCannotRead[] = "cannot read the folder: ";
 
 }  // namespace
@@ -227,7 +219,7 @@ EntryKind Classify(int folder, const dirent &entry) {
     if (fstatat(folder, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
       return EntryKind::kOther;  // gone since the folder was read
     }
-    type = S_ISDIR(info.st_mode) ? DT_DIR
+    type = S_ISDIR(info.st_mode)   ? DT_DIR
            : S_ISREG(info.st_mode) ? DT_REG
            : S_ISLNK(info.st_mode) ? DT_LNK
                                    : DT_UNKNOWN;
