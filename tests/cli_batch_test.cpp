@@ -47,14 +47,6 @@ std::vector<std::string> Sorted(std::vector<std::string> names) {
   return names;
 }
 
-std::vector<std::string> NamesIn(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().u8string());
-  }
-  return Sorted(names);
-}
-
 TEST(BatchForm, OutputsAreThoseOfTheSingleFileForm) {
   TempFolder folder;
   const BatchFixture fixture =

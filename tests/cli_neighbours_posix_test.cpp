@@ -18,15 +18,6 @@ namespace {
 constexpr uid_t kNeighbour = 8000;
 constexpr uid_t kFolderOwner = 8100;
 
-std::vector<std::string> NamesIn(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(BatchNeighbours, OutputFolderThroughAPlantedLinkIsNotWritten) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to plant links owned by other users";

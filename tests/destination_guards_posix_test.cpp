@@ -41,15 +41,6 @@ int ExitCodeOf(int32_t status) {
   return status == kDone ? 0 : status == kNotWritten ? 4 : 1;
 }
 
-std::vector<std::string> NamesIn(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class DestinationGuardsTest : public ::testing::Test {
  protected:
   void SetUp() override {

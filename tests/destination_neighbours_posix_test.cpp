@@ -29,15 +29,6 @@ constexpr uid_t kFolderOwner = 8100;
 // Long enough for any honest call; a call left waiting in an open ends.
 constexpr unsigned kHangSeconds = 20;
 
-std::vector<std::string> NamesIn(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder)) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void PlantLink(const fs::path &text, const fs::path &link, uid_t owner) {
   fs::create_symlink(text, link);
   ASSERT_EQ(lchown(link.c_str(), owner, owner), 0);

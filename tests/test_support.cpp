@@ -210,13 +210,17 @@ TempFolder::~TempFolder() {
   fs::remove_all(path_, ignored);
 }
 
-std::vector<std::string> TempFolder::Names() const {
+std::vector<std::string> NamesIn(const fs::path &folder) {
   std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(path_)) {
-    names.push_back(entry.path().filename().string());
+  for (const auto &entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().u8string());
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::vector<std::string> TempFolder::Names() const {
+  return NamesIn(path_);
 }
 
 }  // namespace zelvo_test

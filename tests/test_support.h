@@ -59,6 +59,9 @@ Pixels DecodeDestination(const std::vector<uint8_t> &file);
 std::vector<uint8_t> ReadBytes(const fs::path &path);
 void WriteBytes(const fs::path &path, const std::vector<uint8_t> &bytes);
 
+// The names in a folder, sorted: shows any stray temporary file.
+std::vector<std::string> NamesIn(const fs::path &folder);
+
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 class TempFolder {
