@@ -25,8 +25,16 @@ namespace {
 std::atomic<bool> interrupted{false};
 
 #if defined(_WIN32)
+// As on POSIX: the first Ctrl-C lets the files in flight finish, a second
+// one ends the process at once. Their temporary files are marked for
+// deletion while they are written, so the system removes them with it.
 BOOL WINAPI OnConsoleControl(DWORD) {
-  interrupted.store(true);
+  if (interrupted.exchange(true)) {
+    static const char kLine[] = "\nzelvo-resize: interrupted again; stopped at once\n";
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof kLine - 1, &written, nullptr);
+    TerminateProcess(GetCurrentProcess(), 130);
+  }
   return TRUE;
 }
 #else
