@@ -18,7 +18,8 @@ bool MakeDestinationGeometry(uint64_t width, uint64_t height, DestinationGeometr
   geometry->rowBytes = 3 * width;
   geometry->bandRows = BandRows(geometry->stride, height);
   uint64_t columnBytes = 0;
-  return CheckedMultiply(geometry->stride, geometry->bandRows, SIZE_MAX, &geometry->bandBytes) &&
+  return CheckedMultiply(geometry->stride, height, UINT64_MAX, &geometry->pixelArrayBytes) &&
+         CheckedMultiply(geometry->stride, geometry->bandRows, SIZE_MAX, &geometry->bandBytes) &&
          CheckedMultiply(width, sizeof(uint32_t), SIZE_MAX, &columnBytes);
 }
 

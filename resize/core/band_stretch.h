@@ -18,9 +18,10 @@ struct DestinationGeometry {
   uint64_t width;
   uint64_t height;
   uint64_t stride;
-  uint64_t rowBytes;   // 3 * width
-  uint64_t bandRows;   // rows of a full band
-  uint64_t bandBytes;  // bandRows * stride
+  uint64_t rowBytes;         // 3 * width
+  uint64_t bandRows;         // rows of a full band
+  uint64_t bandBytes;        // bandRows * stride
+  uint64_t pixelArrayBytes;  // stride * height, below 4 GiB by the format
 };
 
 // Fills *geometry for a width x height destination (its pixel array

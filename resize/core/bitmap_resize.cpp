@@ -109,9 +109,9 @@ bool ReserveTarget(const DestinationGeometry &geometry, BandTarget *target) {
     // The format keeps the whole pixel array below 4 GiB, yet a 32-bit
     // CPU may not hold it: then bands are made and dropped, and the
     // destination fails unless the source does first.
-    const uint64_t bytes = geometry.stride * geometry.height;
-    if (bytes <= SIZE_MAX) {
-      target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]());
+    if (geometry.pixelArrayBytes <= SIZE_MAX) {
+      target->pixels.reset(new (std::nothrow)
+                               uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
     }
     target->whole = target->pixels != nullptr;
     target->failed = !target->whole;
@@ -177,9 +177,8 @@ bool FinishDestination(const uint8_t headers[kHeadersSize], const DestinationGeo
       !target->file->WriteAt(0, headers, kHeadersSize)) {
     return false;
   }
-  if (target->whole &&
-      !target->file->WriteAt(kHeadersSize, target->pixels.get(),
-                             static_cast<size_t>(geometry.stride * geometry.height))) {
+  if (target->whole && !target->file->WriteAt(kHeadersSize, target->pixels.get(),
+                                              static_cast<size_t>(geometry.pixelArrayBytes))) {
     return false;
   }
   return target->file->Commit();
@@ -205,8 +204,7 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   }
   DestinationFile destination;
   BandTarget target{};
-  if (named &&
-      destination.Open(destinationName, kHeadersSize + geometry.stride * geometry.height)) {
+  if (named && destination.Open(destinationName, kHeadersSize + geometry.pixelArrayBytes)) {
     target.file = &destination;
   }
   const int32_t made = MakeBands(source.get(), geometry, &target);
