@@ -255,8 +255,10 @@ bool ClaimFreeName(DestinationFileState *state) {
   if (renameat2(folder, state->temporary.c_str(), folder, name.c_str(), RENAME_NOREPLACE) == 0) {
     return true;
   }
-  // A file system that cannot promise not to replace: as before it had one.
-  return errno == EINVAL && renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
+  // A file system or kernel that cannot promise not to replace: a plain
+  // rename, as before either could.
+  return (errno == EINVAL || errno == ENOSYS) &&
+         renameat(folder, state->temporary.c_str(), folder, name.c_str()) == 0;
 }
 
 // Every write succeeded: the new file takes the destination's name, so on
