@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BitmapResize in process on generated sources, each case next to a
 // baseline that reads the whole source file and writes as many bytes as
 // the destination has, with plain read and write calls: the cost of moving

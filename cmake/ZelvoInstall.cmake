@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installation: the header, the library, the tool and its manual page, a
 # CMake package that gives ZelvoResizer::ZelvoResizer, and a pkg-config file.
 include(CMakePackageConfigHelpers)

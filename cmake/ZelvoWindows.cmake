@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # ZelvoResizer.dll: the export table comes from the module-definition file
 # alone, which fixes the ordinals and gives the sample exports the names of
 # the Windows compiler's ABI on the processor built for; the GCC runtimes

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Converts 24-bit uncompressed BMP files to PNG, for showing them where BMP
 does not display (the README's pictures). Standard library only.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes test-card.bmp: a 24-bit colour test card made for this project.
 
 Colour bars over a grey ramp, a one-pixel border and a diagonal, so that

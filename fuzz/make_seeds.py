@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the fuzz target's seed corpus: small valid and invalid BMP files.
 
 Each seed is a source file followed by two little-endian bytes that choose

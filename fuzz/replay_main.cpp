@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays saved inputs through the fuzz target's checks without libFuzzer,
 // so a corpus or a crash can be rerun with any compiler.
 //

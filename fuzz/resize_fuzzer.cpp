@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target over the whole BitmapResize path. The input, less its last two
 // bytes, is the source file; those two bytes choose the scale. Each input is
 // judged by an oracle written here from the documented rules, not from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzz target's entry points, shared with the replay tool.
 #ifndef ZELVO_FUZZ_RESIZE_FUZZER_H
 #define ZELVO_FUZZ_RESIZE_FUZZER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * ZelvoResizer: resize 24-bit uncompressed BMP files.
  *

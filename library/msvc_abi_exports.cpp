@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CZelvoResizer's constructor and copy assignment as the Windows compiler's
 // callers call them. Both hand the object's address back in the return
 // register, which such a caller may go on to use; GCC's constructor returns

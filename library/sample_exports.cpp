@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Placeholder exports kept for callers that link against them. They hold no
 // state and do no work; nothing in the library reads or writes them.
 #include "ZelvoResizer.h"

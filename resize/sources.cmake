@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The resize call's sources, by layer. The core is portable and includes no
 # system header; the file layer's interface is in file/, and each system's
 # implementation of it in a folder of its own.

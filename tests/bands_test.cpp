@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Destination pixels against the plain reference on sizes that cross the
 // boundaries of the stretch's runs of source rows and of its bands of
 // destination rows, for bottom-up and top-down sources, from a file and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The header from C: it compiles as C11 and BitmapResize links. */
 #include <stdio.h>
 #include <string.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the defined dynamic symbols of LIBRARY are exactly EXPECTED.
 # Run as: cmake -DNM=... -DLIBRARY=... "-DEXPECTED=a;b;c" -P check_exports.cmake
 execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"

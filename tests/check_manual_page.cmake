@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Formats the manual page with every groff warning enabled; any warning,
 # or any message at all, fails. Skipped (see SKIP_REGULAR_EXPRESSION) when
 # groff is missing. Variables: PAGE, GROFF (may be empty or not found).

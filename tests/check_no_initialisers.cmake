@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when LIBRARY carries code the loader runs at load or unload: GCC and
 # Clang name such functions _GLOBAL__sub_I_* (static initialisers) and
 # _GLOBAL__sub_D_* (their destructors).

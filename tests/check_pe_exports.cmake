@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails unless the PE export table of LIBRARY is exactly EXPECTED, a list of
 # "ordinal name" entries, and the DLL imports nothing but system DLLs.
 # Run as: cmake -DOBJDUMP=... -DLIBRARY=... "-DEXPECTED=1 a;2 b" -P check_pe_exports.cmake

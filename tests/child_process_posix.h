@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running a test's body in a child process, so limits, identities and
 // signal settings it takes on do not leak into the test runner.
 #ifndef ZELVO_TESTS_CHILD_PROCESS_POSIX_H

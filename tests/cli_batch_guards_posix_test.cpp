@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch form among what a shared tree and a shell throw at it: FIFOs
 // among the names, signals, a closed standard error, limits on threads and
 // descriptors, names made to drive a terminal.

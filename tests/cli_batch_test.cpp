@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's batch form: zelvo-resize -p PERCENT -o FOLDER SOURCE...
 #include <gtest/gtest.h>
 

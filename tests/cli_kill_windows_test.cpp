@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A process killed while it writes its destination leaves no temporary
 // file behind on Windows either: the file is marked for deletion until it
 // is complete. The tool is run and ended with TerminateProcess while its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The batch form's output folder reached through a link in a sticky,
 // world-writable folder: written through only when the link is one the
 // folder trusts, as every destination path the library resolves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool where POSIX facilities are needed to watch it: pipes, a
 // pseudo-terminal, signals.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli_process_posix.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the tool with chosen descriptors as its standard streams, and
 // waiting for it, for tests that watch pipes, terminals and signals.
 #ifndef ZELVO_TESTS_CLI_PROCESS_POSIX_H

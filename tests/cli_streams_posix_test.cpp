@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // - as SOURCE and DESTINATION as a shell user uses them: standard streams
 // shared with other commands, files at an offset or opened for appending,
 // sockets.

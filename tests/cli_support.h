@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Running the command-line tool as a user runs it: by argument list, no
 // shell quoting in the way, under the build's emulator when cross-built.
 #ifndef ZELVO_TESTS_CLI_SUPPORT_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's -r where POSIX facilities are needed: links in the source
 // tree and in FOLDER's, folder modes, a folder the caller may not read.
 #include <fcntl.h>

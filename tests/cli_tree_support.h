@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small trees of sources for the tool's -r, and what a tree of outputs holds.
 #ifndef ZELVO_TESTS_CLI_TREE_SUPPORT_H
 #define ZELVO_TESTS_CLI_TREE_SUPPORT_H

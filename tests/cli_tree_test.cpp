@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tool's -r: zelvo-resize -r -p PERCENT -o FOLDER SOURCE-FOLDER...
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The resize core without files: checked sizes at the edges of 32 and 64
 // bits, the sampling rule at borders, and how large each buffer may grow.
 #include <gtest/gtest.h>

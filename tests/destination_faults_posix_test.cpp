@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Destination behaviour that needs POSIX: permissions, links, special
 // files, and writes cut short by a file-size limit in a child process.
 #include <fcntl.h>

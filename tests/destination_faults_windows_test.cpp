@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Destination behaviour particular to Windows: file attributes, a file held
 // open without sharing, drive-relative paths, devices, and symbolic links.
 #include <gtest/gtest.h>

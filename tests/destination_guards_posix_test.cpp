@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination against what the system and other users can do to it:
 // links planted in shared folders, /proc links to pipes and deleted files,
 // a process killed mid-write, a reader that goes away, a file-size limit,

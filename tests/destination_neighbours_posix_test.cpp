@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination against other users sharing a sticky, world-writable
 // folder: links planted in any component of the path or anywhere in a
 // chain, and FIFOs or files planted at the destination's name. The tests

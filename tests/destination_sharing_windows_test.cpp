@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination on Windows when another program has it open for a moment
 // (zelvo_file_holder stands in for a virus scanner or a viewer), when the
 // current folder changes during a call, for long paths and for stream names.

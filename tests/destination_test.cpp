@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the destination goes and what a failure leaves there.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZelvoResizer.dll as a Windows host program sees it: loaded by path with
 // LoadLibraryW, every export found by ordinal (and BitmapResize by name too),
 // unloaded, and loaded again. This program does not link the DLL, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZelvoResizer.dll as a mingw-w64 program that links it sees it: the sample
 // exports reached by their C++ names through libZelvoResizer.dll.a, which
 // maps each to the name the DLL exports, and the same exports by ordinal.

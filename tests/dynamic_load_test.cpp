@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library as a plugin host sees it: loaded by path, every export found
 // by its exported name, unloaded, and loaded again.
 #include <dlfcn.h>

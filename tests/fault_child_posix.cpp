@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs zelvo_resize_child with the fault library preloaded.
 #include "fault_child_posix.h"
 

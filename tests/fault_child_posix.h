@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One resize in a process of its own with tests/faults/file_faults.c
 // preloaded, so file calls fail where a test says (see that file for the
 // settings). Native Linux only: the library must be loadable by the

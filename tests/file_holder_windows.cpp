@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Another program holding a file for a while, as a virus scanner or a
 // thumbnail viewer does: opens PATH for reading, sharing reading and
 // writing but not deletion, signals the named event READY, then keeps the

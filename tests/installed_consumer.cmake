@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build tree into a fresh prefix, builds a consumer against the
 # installed files alone, once through find_package and once through
 # pkg-config, and runs it on the sample.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A replaced file's owner, group, mode, user.* attributes and ACL: kept on
 // the new file, or the old file stays as it was and nothing is left.
 #include <grp.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Many calls at once: each file left is whole and exactly what one call
 // alone writes, and no temporary file stays behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ordinals 2 and 3 as a caller built by the Windows compiler calls them: on
 // x86 __thiscall (the object's address in ECX, the callee pops the rest), on
 // x64 plain functions taking the object's address first; both return it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new size in single precision, seen through the files it produces.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Destination pixels against the plain reference of the nearest-pixel rule.
 #include <gtest/gtest.h>
 

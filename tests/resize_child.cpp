@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvo_resize_child SOURCE DESTINATION PERCENT: prints the status of one
 // resize. Tests run it where the resize needs a process of its own, such as
 // one with a fault-injecting library preloaded.

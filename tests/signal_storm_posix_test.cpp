@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls made while a caller's signal handler, installed without
 // SA_RESTART, keeps interrupting them: every open, read and write that a
 // signal cuts short is retried, so the signals never change a status.

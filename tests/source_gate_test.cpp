@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which sources are refused and with which status; a refusal never touches
 // the destination.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source as it is read, not as it was judged: files cut short or
 // failing while the resize runs, files changed between the two opens, and
 // sources that are streams (a pipe, a FIFO) read through their one open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixtures for the tests: small BMP files built byte by byte, temporary
 // folders, and a plain reference of the nearest-pixel rule to compare with.
 #ifndef ZELVO_TESTS_TEST_SUPPORT_H

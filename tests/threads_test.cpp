@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Calls share nothing: several at once give what each gives alone.
 #include <gtest/gtest.h>
 

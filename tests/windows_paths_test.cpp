@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows path builder as a unit: absolute paths, their \\?\ form near
 // MAX_PATH, stream names, and the temporary name made beside a destination.
 #include <gtest/gtest.h>

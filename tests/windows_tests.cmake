@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Windows forms of the export checks: the PE export table with its ordinals
 # in place of the ELF symbol table, a host that loads the DLL by path in
 # place of dlopen, one that links it through libZelvoResizer.dll.a, and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the batch checks around each file so that one odd file fails alone
 // instead of stalling or misreporting the run: FIFOs and devices among the
 // names, and a process out of file descriptors.

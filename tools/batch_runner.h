@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvo-resize -p PERCENT -o FOLDER [OPTIONS] [SOURCE...]: many files, on
 // a fixed set of worker threads fed through a bounded queue.
 #ifndef ZELVO_TOOLS_BATCH_RUNNER_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lists of source names for --files-from, read a block at a time so a list
 // of any length costs the memory of one block and the name being read.
 #ifndef ZELVO_TOOLS_NAME_LIST_H

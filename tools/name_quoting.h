@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // File names as they go into a message: a name read from a list or a
 // folder may hold terminal escapes or a newline, which must neither drive
 // the terminal nor start a line of their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The folders -r writes into under FOLDER, made as the files need them.
 // On POSIX each is made (mode 0777 less the umask) and entered through the
 // descriptor of the one above it, never by its path, and a link on the way

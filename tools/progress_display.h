@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard error during a batch: failure lines from the workers and, on a
 // terminal, one progress line redrawn in place.
 #ifndef ZELVO_TOOLS_PROGRESS_DISPLAY_H

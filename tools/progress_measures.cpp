@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "progress_measures.h"
 
 #if defined(_WIN32)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the progress line measures beyond the batch's own counts: the
 // terminal's width and the bytes the process has read.
 #ifndef ZELVO_TOOLS_PROGRESS_MEASURES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvo-resize SOURCE DESTINATION PERCENT: one file.
 #ifndef ZELVO_TOOLS_SINGLE_FILE_H
 #define ZELVO_TOOLS_SINGLE_FILE_H

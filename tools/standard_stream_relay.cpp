@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "standard_stream_relay.h"
 
 #include <fcntl.h>

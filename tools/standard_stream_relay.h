@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "-" in the single-file form on POSIX systems. Standard input or output
 // may be anything (a file at some offset, one opened for appending, a
 // socket, a terminal), and the library would replace a file or refuse a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of zelvo-resize: which form it is, and the batch form's
 // options.
 #ifndef ZELVO_TOOLS_TOOL_ARGUMENTS_H

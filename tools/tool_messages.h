@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one line on standard error for a file that could not be resized,
 // worded the same in both forms of the tool.
 #ifndef ZELVO_TOOLS_TOOL_MESSAGES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the tool needs from the operating system beyond BitmapResize: file
 // names, terminals, CPUs and interrupts, each behind one plain function.
 #ifndef ZELVO_TOOLS_TOOL_PLATFORM_H

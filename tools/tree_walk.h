@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking a source folder for -r: every BMP file below it, handed out as
 // each folder is read, so a tree of any size starts at once.
 #ifndef ZELVO_TOOLS_TREE_WALK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelvo-resize: resize 24-bit BMP files, one (SOURCE DESTINATION PERCENT)
 // or many into a folder (-p PERCENT -o FOLDER SOURCE...).
 #include <cstdio>

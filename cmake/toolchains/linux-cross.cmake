@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Shared part of the Debian cross toolchains: <triple>-gcc, its sysroot in
 # /usr/<triple>, and qemu-user to run what is built there.
 set(CMAKE_C_COMPILER ${ZELVO_TARGET_TRIPLE}-gcc)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 32-bit x86 Windows through mingw-w64 (its POSIX thread model, which has
 # std::thread). Tests run under 32-bit Wine with a prefix of the build's own.
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # 64-bit IBM Z Linux: big-endian. Tests run under qemu-user with the cross
 # sysroot.
 set(CMAKE_SYSTEM_NAME Linux)

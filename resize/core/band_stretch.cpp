@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/band_stretch.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The stretch of a source onto a destination, one band of consecutive
 // destination rows at a time: nearest pixel at pixel centres, each band
 // laid out as those rows lie in the destination file (bottom row first,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/bitmap_records.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two header records of a BMP file and the layout of a 24-bit pixel
 // array. Records are plain structs filled field by field; they are never
 // read from or written to a file whole, only through Decode/Encode, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BitmapResize: read and judge the source's headers, work out the new size,
 // then make the destination band by band, each band written into the new
 // file as soon as it is made, and put the file in place once it is whole.

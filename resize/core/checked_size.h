@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Size arithmetic on values taken from files. Everything is done in 64 bits
 // and checked against an explicit limit by dividing before multiplying, so a
 // hostile header can never wrap a size around to something small.

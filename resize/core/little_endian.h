@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Little-endian fields of file records, decoded and encoded a byte at a
 // time: the same bytes on any CPU, and no unaligned or type-punned access.
 #ifndef ZELVO_RESIZE_CORE_LITTLE_ENDIAN_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The new width and height of a resize, in IEEE single precision exactly as
 // the library promises: the same sizes on every CPU and compiler.
 #ifndef ZELVO_RESIZE_CORE_NEW_SIZE_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order in which a resize makes its destination rows, and the source
 // row each one samples.
 #ifndef ZELVO_RESIZE_CORE_ROW_WALK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Nearest-pixel sampling at pixel centres, and the buffers a stretch holds:
 // how large each may be, decided before anything is allocated.
 #ifndef ZELVO_RESIZE_CORE_SAMPLING_H

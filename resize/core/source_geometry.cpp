@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/source_geometry.h"
 
 #include <cstring>

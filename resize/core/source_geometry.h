@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a source's headers say about its pixels, judged once: whether the
 // resize takes the file at all, and where each row lies in it.
 #ifndef ZELVO_RESIZE_CORE_SOURCE_GEOMETRY_H

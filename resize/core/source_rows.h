@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The source rows a stretch samples, read as it needs them: each sampled
 // row once, nearby ones together in one read, never the whole image.
 #ifndef ZELVO_RESIZE_CORE_SOURCE_ROWS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination as a linkable temporary file: a new file made beside the
 // destination, written at offsets as the image is made, that takes the
 // destination's name only once it is whole. One implementation per system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The parts of InputFile that are the same on every platform: exact reads
 // built on ReadSome and forward skipping for files that cannot seek.
 #include "file/input_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little the resize needs from the operating system to read its
 // source: an open file read in order or at an offset. One implementation
 // per platform; the handle is released when it goes out of scope.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "file/native_path.h"
 
 #include <cstdint>

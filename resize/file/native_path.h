@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Caller paths (NUL-terminated UTF-16) turned into what the file system
 // takes: UTF-8 bytes on POSIX systems, the same UTF-16 units on Windows.
 #ifndef ZELVO_RESIZE_FILE_NATIVE_PATH_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-16 to UTF-8, shared by the library's path conversion and the tool's
 // Windows command line. Header-only: the tool links the library's public
 // interface alone.

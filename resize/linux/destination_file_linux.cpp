@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linux implementation of the destination file: the new file is made
 // without a name where the file system allows (O_TMPFILE), written at
 // offsets, and given its name only when complete, every name relative to a

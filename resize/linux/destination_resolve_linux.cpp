@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Resolving the destination one component at a time, each step relative to
 // a descriptor of the folder it is in, so the rules below see exactly the
 // links and files the kernel would reach and no full path is ever built.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where a destination path finally leads: every component walked as the
 // kernel would, symbolic links followed as its protected-symlinks rule
 // allows, an existing FIFO or regular file checked against its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // System calls interrupted by a signal handler installed without
 // SA_RESTART fail with EINTR before doing anything: every open, read, write
 // and link of the library goes through this, so a caller's signals never

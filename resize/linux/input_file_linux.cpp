@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX implementation of the source side of the platform file layer.
 #include <fcntl.h>
 #include <sys/stat.h>

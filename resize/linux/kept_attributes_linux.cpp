@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Owner, extended attributes and mode of a replaced file, moved onto its
 // replacement before it takes the name.
 #include "linux/kept_attributes_linux.h"

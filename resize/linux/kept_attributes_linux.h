@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a replacement file carries over from the file it replaces.
 #ifndef ZELVO_RESIZE_LINUX_KEPT_ATTRIBUTES_LINUX_H
 #define ZELVO_RESIZE_LINUX_KEPT_ATTRIBUTES_LINUX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a destination that is written in place, such as a FIFO, without
 // waiting for a reader that might never come.
 #ifndef ZELVO_RESIZE_LINUX_OPEN_WITHOUT_WAITING_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A file descriptor closed on scope exit unless released.
 #ifndef ZELVO_RESIZE_LINUX_UNIQUE_FD_H
 #define ZELVO_RESIZE_LINUX_UNIQUE_FD_H

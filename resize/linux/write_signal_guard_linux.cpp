@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Signal blocking around the destination's writes, the way a client
 // library keeps SIGPIPE from its callers: block, write, take what the
 // write raised, unblock.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps SIGPIPE and SIGXFSZ, which a failed write raises, from ending the
 // host process: the write fails with EPIPE or EFBIG instead.
 #ifndef ZELVO_RESIZE_LINUX_WRITE_SIGNAL_GUARD_LINUX_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The destination on Windows, on the wide-character calls only. Windows has
 // no nameless file: the new file is named beside the destination and marked
 // for deletion whenever it is not being renamed, so the system removes it if

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows implementation of the source side of the platform file layer, on
 // the wide-character calls only. windows.h stays in this file: its GDI
 // macros (BI_RGB and friends) would collide with the bitmap records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // GetFullPathNameW is read once per path, at the start of a call: the current
 // folder belongs to the whole process, and a host's other threads (a file
 // dialog) may change it at any moment.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows paths made once into the form every later call is given: absolute,
 // so a change of the process's current folder during a call moves nothing,
 // and in the \\?\ form where the system's MAX_PATH limit would otherwise

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows handle closed when it goes out of scope. Include windows.h
 // before this.
 #ifndef ZELVO_RESIZE_WINDOWS_OWNED_HANDLE_WINDOWS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Giving an open file another name through its handle, so the file renamed
 // is the one written, whatever happened to its name meanwhile. Include
 // windows.h before this.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Waiting out another program that holds a file for a moment: virus
 // scanners, the search indexer, Explorer's thumbnails and sync clients open
 // a freshly written file briefly, and until they close it a rename over it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "windows/temporary_name_windows.h"
 
 #include <cwchar>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The name of the new file that is written beside a destination and then
 // takes its name. No windows.h here: the path tests include this.
 #ifndef ZELVO_RESIZE_WINDOWS_TEMPORARY_NAME_WINDOWS_H

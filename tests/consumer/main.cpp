@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // consumer SOURCE DESTINATION: resizes SOURCE to half its size through an
 // installed ZelvoResizer.
 #include <ZelvoResizer.h>

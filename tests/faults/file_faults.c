@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Preloaded into a child process that resizes a file, to make file calls
    fail the way a failing disk or another process would make them fail,
    with nothing in the library itself to arrange it. Set by the

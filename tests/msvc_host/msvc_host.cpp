@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZelvoResizer.dll as a program built by the Windows compiler's rules uses
 // it: compiled in the MSVC ABI against ZelvoResizer.h, linked by lld-link
 // against ZelvoResizer.lib, so every call below goes to the export of that
