@@ -15,7 +15,7 @@
 
 #include <cerrno>
 
-#include "standard_stream_relay.h"
+#include "posix/standard_stream_relay_posix.h"
 #endif
 
 namespace zelvo_tool {

@@ -21,7 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "descriptor_posix.h"
+#include "posix/descriptor_posix.h"
 #endif
 
 namespace zelvo_tool {
