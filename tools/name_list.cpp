@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tool_platform.h"
+#include "console.h"
+#include "file_names.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ZelvoResizer.h"
+#include "file_names.h"
 #include "tool_arguments.h"
 #include "tool_messages.h"
-#include "tool_platform.h"
 
 #if !defined(_WIN32)
 #include <fcntl.h>

@@ -5,7 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tool_platform.h"
+#include "console.h"
+#include "file_names.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+// The batch's guards on Windows: handles and CPUs.
+#include <thread>
+
+#include "batch_guards.h"
+
+namespace zelvo_tool {
+
+unsigned UsableCpuCount() {
+  const unsigned count = std::thread::hardware_concurrency();
+  return count > 0 ? count : 1;
+}
+
+}  // namespace zelvo_tool
