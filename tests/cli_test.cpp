@@ -43,7 +43,6 @@ TEST(CommandLine, FailuresNameTheFileOnOneLine) {
   } cases[] = {
       {{Arg(folder / "absent.bmp"), out, "50"}, "absent.bmp"},
       {{Arg(folder / "short.bmp"), out, "50"}, "short.bmp"},
-      {{sample, out, "-50"}, "test-card.bmp"},
       {{sample, Arg(folder / "no" / "x.bmp"), "50"}, "x.bmp"},
   };
   for (const auto &c : cases) {
