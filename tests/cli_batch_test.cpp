@@ -203,8 +203,9 @@ TEST(BatchForm, OneBadFileDoesNotStopTheOthers) {
   // the two depends on which worker gets there first.
   const std::string shortLine =
       "zelvo-resize: " + Arg(folder / "in" / "short.bmp") + ": too short to be a BMP file\n";
-  const std::string absentLine =
-      "zelvo-resize: " + Arg(absent) + ": cannot open the file for reading\n";
+  const std::string absentLine = "zelvo-resize: " + Arg(absent) +
+                                 ": cannot open the file for reading: " + SystemText(kNoSuchFile) +
+                                 "\n";
   const std::string summary = "zelvo-resize: 2 done, 0 skipped, 2 failed\n";
   EXPECT_TRUE(run.err == shortLine + absentLine + summary ||
               run.err == absentLine + shortLine + summary)

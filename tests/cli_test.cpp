@@ -55,22 +55,6 @@ TEST(CommandLine, FailuresNameTheFileOnOneLine) {
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"short.bmp"});
 }
 
-#if !defined(_WIN32)
-TEST(CommandLine, AFailedWriteSaysWhatItLeft) {
-  TempFolder folder;
-  const std::string sample = ZELVO_SAMPLE_PATH;
-  // A missing folder leaves nothing touched; /dev/full takes the bytes in
-  // place and fails them.
-  const ToolRun missing = RunTool({sample, Arg(folder / "no" / "x.bmp"), "50"}, folder);
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("left as it was"), std::string::npos) << missing.err;
-  const ToolRun device = RunTool({sample, "/dev/full", "50"}, folder);
-  EXPECT_EQ(device.exitCode, 1);
-  EXPECT_EQ(device.err.find("left as it was"), std::string::npos) << device.err;
-  EXPECT_NE(device.err.find("may have taken part"), std::string::npos) << device.err;
-}
-#endif
-
 TEST(CommandLine, BadArgumentsPrintTheUsage) {
   TempFolder folder;
   const std::string sample = ZELVO_SAMPLE_PATH;

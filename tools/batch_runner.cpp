@@ -22,6 +22,7 @@
 #include "output_folders.h"
 #include "progress_display.h"
 #include "progress_measures.h"
+#include "system_reason.h"
 #include "tool_messages.h"
 #include "tree_walk.h"
 
@@ -103,19 +104,26 @@ void Fail(BatchState &state, const std::string &line) {
   state.output.PrintLine(line);
 }
 
-// The library's status names the file it could not open, not why; a run
-// out of descriptors is the run's doing, not the file's, so say so.
-std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status) {
+// A run out of descriptors is the run's doing, not the file's, so say so;
+// otherwise the system's reason the library left.
+std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status,
+                             uint32_t systemError) {
   std::string why;
   if (status == ZELVO_STATUS_SOURCE_NOT_OPENED && OutOfDescriptors(&why)) {
     return FileLine(item.source, "cannot open the file for reading: " + why);
   }
   if (status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN && OutOfDescriptors(&why)) {
-    return FileLine(item.destination,
-                    "cannot write the resized image: " + why + "; left as it was");
+    return FileLine(item.destination, WriteFailure(why, item.destination));
   }
-  return FailureLine(item.source, item.destination, state.options->percent, status,
-                     item.destination);
+  Failure failure{};
+  failure.source = item.source;
+  failure.destination = item.destination;
+  failure.sourceFile = item.source;
+  failure.destinationFile = item.destination;
+  failure.percent = state.options->percent;
+  failure.status = status;
+  failure.systemError = systemError;
+  return FailureLine(failure);
 }
 
 // A folder named without -r: it fails alone, whether or not its output
@@ -131,7 +139,7 @@ bool FailedAsFolder(BatchState &state, const WorkItem &item) {
 void ResizeOne(BatchState &state, const WorkItem &item) {
   std::string why;
   if (!item.outputBelow.empty() && !state.folders->Prepare(item.outputBelow, &why)) {
-    Fail(state, FileLine(item.destination, "cannot write the resized image; " + why));
+    Fail(state, FileLine(item.destination, "cannot write the resized image: " + why));
     return;
   }
   // Checked right before the resize: another process that creates the
@@ -161,9 +169,16 @@ void ResizeOne(BatchState &state, const WorkItem &item) {
     return;
   }
   const int32_t status = BitmapResize(source.c_str(), destination.c_str(), state.options->percent);
+  const uint32_t systemError = LastSystemError();
   if (status != ZELVO_STATUS_DONE) {
-    Fail(state, BatchFailureLine(state, item, status));
+    Fail(state, BatchFailureLine(state, item, status, systemError));
     return;
+  }
+  // An output with no pixels (a side of 0 at this percent) is written as
+  // the format allows, with a warning.
+  const std::string warning = EmptyFileWarning(item.destination, item.destination);
+  if (!warning.empty()) {
+    state.output.PrintLine(warning);
   }
   state.done.fetch_add(1);
 }

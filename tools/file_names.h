@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZelvoResizer.h"
 
@@ -44,6 +45,11 @@ bool PathExists(const std::string &path);
 bool IsFolder(const std::string &path);
 // The size of a file, or 0 when it cannot be found.
 uint64_t FileSize(const std::string &path);
+// Up to count bytes from the start of the regular file path into *bytes,
+// and its size into *length; false when it is no regular file or cannot
+// be read. Never waits on a FIFO or a device.
+bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes,
+                   uint64_t *length);
 
 }  // namespace zelvo_tool
 

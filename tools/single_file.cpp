@@ -7,17 +7,21 @@
 #include "file_names.h"
 #include "name_quoting.h"
 #include "single_file_streams.h"
+#include "system_reason.h"
 #include "tool_arguments.h"
 
 namespace zelvo_tool {
 
 // The library's status, once the paths are known to convert.
-int32_t Resize(const std::string &source, const std::string &destination, int32_t percent) {
+int32_t Resize(const std::string &source, const std::string &destination, int32_t percent,
+               uint32_t *systemError) {
   PathString source16;
   PathString destination16;
   ToPathString(source, &source16);
   ToPathString(destination, &destination16);
-  return BitmapResize(source16.c_str(), destination16.c_str(), percent);
+  const int32_t status = BitmapResize(source16.c_str(), destination16.c_str(), percent);
+  *systemError = LastSystemError();
+  return status;
 }
 
 namespace {

@@ -9,12 +9,16 @@
 #ifndef ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 #define ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 
+#include <cstddef>
 #include <string>
 #include <thread>
 
 #include "posix/descriptor_posix.h"
 
 namespace zelvo_tool {
+
+// How much of the data each relay keeps: a BMP file's two headers.
+constexpr size_t kHeadSize = 54;
 
 // Standard input to the library.
 class InputRelay {
@@ -30,6 +34,8 @@ class InputRelay {
   // Once the library returned: stops copying, dropping what it did not
   // read. The errno of a failed read of standard input, or 0.
   int Finish();
+  // Once finished: the first kHeadSize bytes read from standard input.
+  const std::string &head() const { return head_; }
 
  private:
   void Copy();
@@ -40,6 +46,7 @@ class InputRelay {
   Descriptor wakeWrite_;
   std::thread thread_;
   int error_ = 0;
+  std::string head_;
 };
 
 // The library to standard output.
@@ -55,6 +62,8 @@ class OutputRelay {
   // output. False, with the system's reason in why, when writing there
   // failed (the library's writes then failed too).
   bool Finish(std::string *why);
+  // Once finished: the first kHeadSize bytes written to standard output.
+  const std::string &head() const { return head_; }
 
  private:
   void Copy();
@@ -63,6 +72,7 @@ class OutputRelay {
   Descriptor writeEnd_;
   std::thread thread_;
   int error_ = 0;
+  std::string head_;
 };
 
 }  // namespace zelvo_tool

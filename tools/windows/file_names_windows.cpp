@@ -3,6 +3,8 @@
 // folder part too, and names that differ only in case are one file.
 #include <windows.h>
 
+#include <memory>
+
 #include "file_names.h"
 
 namespace zelvo_tool {
@@ -27,6 +29,10 @@ std::string CollisionKey(const std::string &name) {
 }
 
 namespace {
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
 DWORD Attributes(const std::string &path) {
   PathString wide;
   if (!ToPathString(path, &wide)) {
@@ -53,6 +59,32 @@ uint64_t FileSize(const std::string &path) {
     return 0;
   }
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes,
+                   uint64_t *length) {
+  PathString wide;
+  if (!ToPathString(path, &wide)) {
+    return false;
+  }
+  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const std::unique_ptr<void, HandleCloser> owner(file);
+  LARGE_INTEGER size;
+  bool read = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0;
+  bytes->assign(count, 0);
+  DWORD got = 0;
+  read = read && ReadFile(file, bytes->data(), static_cast<DWORD>(count), &got, nullptr) != 0;
+  if (!read) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(size.QuadPart);
+  bytes->resize(got);
+  return true;
 }
 
 }  // namespace zelvo_tool

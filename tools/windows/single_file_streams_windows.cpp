@@ -17,13 +17,18 @@ int ResizeNamedFiles(const SingleFile &file) {
         "- for standard input or output is not supported on Windows; name a file "
         "(.\\- for one called -)");
   }
-  const int32_t status = Resize(file.source, file.destination, file.percent);
-  if (status == ZELVO_STATUS_DONE) {
+  Failure failure{};
+  failure.status = Resize(file.source, file.destination, file.percent, &failure.systemError);
+  if (failure.status == ZELVO_STATUS_DONE) {
+    std::fputs(EmptyFileWarning(file.destination, file.destination).c_str(), stderr);
     return 0;
   }
-  std::fputs(
-      FailureLine(file.source, file.destination, file.percent, status, file.destination).c_str(),
-      stderr);
+  failure.source = file.source;
+  failure.destination = file.destination;
+  failure.sourceFile = file.source;
+  failure.destinationFile = file.destination;
+  failure.percent = file.percent;
+  std::fputs(FailureLine(failure).c_str(), stderr);
   return 1;
 }
 
