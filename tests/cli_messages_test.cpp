@@ -86,6 +86,24 @@ TEST(Messages, AnImageWithNoPixelsIsWrittenWithAWarning) {
   EXPECT_EQ(pixel.err, "");
 }
 
+TEST(Messages, ANulInANewlineListSaysUseMinusZero) {
+  TempFolder folder;
+  fs::create_directory(folder / "out");
+  WriteBytes(folder / "a.bmp", EncodeBmp(PatternPixels(4, 4)));
+  const std::string names = Arg(folder / "a.bmp") + '\0' + Arg(folder / "a.bmp") + '\0';
+  WriteBytes(folder / "list", std::vector<uint8_t>(names.begin(), names.end()));
+  const ToolRun run =
+      RunTool({"-qp50", "-o", Arg(folder / "out"), "-f", Arg(folder / "list")}, folder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err, "zelvo-resize: " + Arg(folder / "list") +
+                         ": a name holds a NUL byte; use -0 for NUL-separated names\n"
+                         "zelvo-resize: 0 done, 0 skipped, 1 failed\n");
+  const ToolRun withMinusZero =
+      RunTool({"-qp50", "-0o", Arg(folder / "out"), "-f", Arg(folder / "list")}, folder);
+  EXPECT_EQ(withMinusZero.exitCode, 1);  // the second a.bmp has the first one's output name
+  EXPECT_EQ(NamesIn(folder / "out"), std::vector<std::string>{"a.bmp"});
+}
+
 TEST(Messages, ADestinationFolderTakesTheSourcesName) {
   TempFolder folder;
   fs::create_directory(folder / "into");

@@ -342,6 +342,13 @@ bool OfferAllNames(BatchState &state, std::vector<NameListFile> &lists) {
     const bool read = list.ReadNames(
         separator,
         [&](std::string &&name) {
+          if (separator == '\n' && name.find('\0') != std::string::npos) {
+            // No name holds a NUL: this is a NUL-separated list.
+            state.named.fetch_add(1);
+            Fail(state,
+                 FileLine(list.label(), "a name holds a NUL byte; use -0 for NUL-separated names"));
+            return true;
+          }
           return reading = Offer(state, outputNames, std::move(name), true);
         },
         &why);
