@@ -150,9 +150,10 @@ typedef char16_t ZelvoPathChar;
 #define ZELVO_RESIZER_API __attribute__((visibility("default")))
 #endif
 
-/* The calling convention of BitmapResize: __cdecl on 32-bit x86 Windows,
-   whatever the caller's default (a program built with /Gz, or a P/Invoke
-   declaration, must say Cdecl); the system's only one elsewhere. */
+/* The calling convention of BitmapResize and fnZelvoResizer: __cdecl on
+   32-bit x86 Windows, whatever the caller's default (/Gz makes it stdcall;
+   a P/Invoke declaration must say CallingConvention.Cdecl); the system's
+   only one elsewhere. */
 #if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
 #define ZELVO_CALL __cdecl
 #else
@@ -182,7 +183,7 @@ class ZELVO_RESIZER_API CZelvoResizer {
   CZelvoResizer &operator=(const CZelvoResizer &other);
 };
 
-ZELVO_RESIZER_API int32_t fnZelvoResizer();
+ZELVO_RESIZER_API int32_t ZELVO_CALL fnZelvoResizer();
 
 extern ZELVO_RESIZER_API int32_t nZelvoResizer;
 #endif
