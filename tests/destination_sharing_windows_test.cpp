@@ -161,6 +161,20 @@ TEST_F(DestinationSharingTest, HolderIsWaitedForOnlyWhenItDoesNotShareDeletion) 
   }
 }
 
+// A file deleted (without POSIX semantics) while open stays, pending
+// deletion, until its last handle closes, and no open reaches it
+// meanwhile: the call waits for it to go, then makes the destination anew.
+TEST_F(DestinationSharingTest, DestinationPendingDeletionIsWaitedFor) {
+  const fs::path out = folder_ / "out.bmp";
+  WriteBytes(out, kOld);
+  HeldFile holder(out, 300, L"pending");
+  ASSERT_TRUE(holder.WaitUntilHeld());
+  EXPECT_EQ(Resize(folder_ / "in.bmp", out, 50), kDone);
+  holder.Release();
+  EXPECT_EQ(DecodeDestination(ReadBytes(out)).bgr, Expected());
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
 // The call starts in `here`, reading its source from a pipe; once the call
 // has opened the pipe, the other end moves the process to `there`, and only
 // then sends the image.

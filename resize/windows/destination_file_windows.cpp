@@ -386,10 +386,14 @@ bool DestinationFile::Commit() {
     state->committed = (state->file.valid() || OpenInPlace(state)) && state->file.CloseChecked();
     return state->committed;
   }
-  FILE_BASIC_INFO basic{};  // times left at 0 stay as they are
-  basic.FileAttributes = state->keptAttributes | FILE_ATTRIBUTE_ARCHIVE;
-  if (!SetFileInformationByHandle(state->file.get(), FileBasicInfo, &basic, sizeof basic)) {
-    return false;
+  // The new file was made marked for archiving; only what the old file
+  // said besides is asked of the file system.
+  if (state->keptAttributes != 0) {
+    FILE_BASIC_INFO basic{};  // times left at 0 stay as they are
+    basic.FileAttributes = state->keptAttributes | FILE_ATTRIBUTE_ARCHIVE;
+    if (!SetFileInformationByHandle(state->file.get(), FileBasicInfo, &basic, sizeof basic)) {
+      return false;
+    }
   }
   if (!MoveIntoPlace(state)) {
     return false;
