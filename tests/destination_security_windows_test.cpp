@@ -146,16 +146,19 @@ TEST_F(DestinationSecurityTest, NewFileTakesTheFoldersInheritance) {
   EXPECT_EQ(DaclOf(folder_ / "new.bmp"), DaclOf(folder_ / "plain.bmp"));
 }
 
-// Everyone may read the file and delete it, nobody may write it: a plain
-// overwrite would fail, and so does the call, leaving it as it was.
+// Everyone may read the file (and delete it, or not), nobody may write it:
+// a plain overwrite would fail, and so does the call, leaving it as it was.
 TEST_F(DestinationSecurityTest, FileTheCallerMayNotWriteIsNotReplaced) {
   const fs::path out = folder_ / "out.bmp";
-  WriteBytes(out, kOld);
-  ASSERT_TRUE(SetDacl(out, L"D:P(A;;FRSD;;;WD)"));
-  EXPECT_EQ(Resize(folder_ / "in.bmp", out, 50), kNotWritten);
-  ASSERT_TRUE(SetDacl(out, L"D:P(A;;FA;;;WD)"));
-  EXPECT_EQ(ReadBytes(out), kOld);
-  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  for (const wchar_t *sddl : {L"D:P(A;;FRSD;;;WD)", L"D:P(A;;FR;;;WD)"}) {
+    SCOPED_TRACE(fs::path(sddl).string());
+    WriteBytes(out, kOld);
+    ASSERT_TRUE(SetDacl(out, sddl));
+    EXPECT_EQ(Resize(folder_ / "in.bmp", out, 50), kNotWritten);
+    ASSERT_TRUE(SetDacl(out, L"D:P(A;;FA;;;WD)"));
+    EXPECT_EQ(ReadBytes(out), kOld);
+    EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  }
 }
 
 }  // namespace
