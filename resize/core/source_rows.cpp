@@ -17,9 +17,8 @@ constexpr uint64_t kCoalescedGapBytes = 4096;
 }  // namespace
 
 bool SourceRows::Reserve() {
-  if (!RunCapacity(geometry_.rowBytes, &capacity_)) {
-    return false;
-  }
+  // One byte more, so the last pixel held can move as a 4-byte load.
+  capacity_ = kRunBytes;
   run_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_) + 1]);
   return run_ != nullptr;
 }
@@ -76,6 +75,21 @@ ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t *
     runRows_ = high - low + 1;
   }
   *row = run_.get() + static_cast<size_t>((wanted - runLow_) * geometry_.stride);
+  return ReadStatus::kOk;
+}
+
+ReadStatus SourceRows::Span(uint64_t fileRow, uint64_t firstColumn, uint64_t columns,
+                            const uint8_t **span) {
+  // At most capacity_ bytes: a piece's columns are chosen so.
+  const size_t bytes = static_cast<size_t>(3 * columns);
+  runRows_ = 0;
+  const ReadStatus status =
+      Read(SourceRowOffset(geometry_, fileRow, firstColumn), run_.get(), bytes);
+  if (status != ReadStatus::kOk) {
+    return status;
+  }
+  run_[bytes] = 0;
+  *span = run_.get();
   return ReadStatus::kOk;
 }
 
