@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/source_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -66,6 +67,7 @@ ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t *
     // At most capacity_ bytes: RunReach keeps the span within it.
     const size_t bytes = static_cast<size_t>((high - low) * geometry_.stride + geometry_.rowBytes);
     runRows_ = 0;
+    spanRow_ = UINT64_MAX;
     const ReadStatus status = Read(SourceRowOffset(geometry_, low, 0), run_.get(), bytes);
     if (status != ReadStatus::kOk) {
       return status;
@@ -80,15 +82,27 @@ ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t *
 
 ReadStatus SourceRows::Span(uint64_t fileRow, uint64_t firstColumn, uint64_t columns,
                             const uint8_t **span) {
+  // Neighbouring pieces of an enlarged row can share the source column at
+  // their edge: it is kept from the last span, not read again (a stream
+  // cannot go back for it).
+  uint64_t kept = 0;
+  if (spanRow_ == fileRow && firstColumn >= spanFirst_ && firstColumn < spanEnd_) {
+    kept = std::min(spanEnd_, firstColumn + columns) - firstColumn;
+    std::memmove(run_.get(), run_.get() + 3 * (firstColumn - spanFirst_), 3 * kept);
+  }
   // At most capacity_ bytes: a piece's columns are chosen so.
   const size_t bytes = static_cast<size_t>(3 * columns);
   runRows_ = 0;
-  const ReadStatus status =
-      Read(SourceRowOffset(geometry_, fileRow, firstColumn), run_.get(), bytes);
+  spanRow_ = UINT64_MAX;
+  const ReadStatus status = Read(SourceRowOffset(geometry_, fileRow, firstColumn + kept),
+                                 run_.get() + 3 * kept, bytes - 3 * kept);
   if (status != ReadStatus::kOk) {
     return status;
   }
   run_[bytes] = 0;
+  spanRow_ = fileRow;
+  spanFirst_ = firstColumn;
+  spanEnd_ = firstColumn + columns;
   *span = run_.get();
   return ReadStatus::kOk;
 }

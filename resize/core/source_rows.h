@@ -38,7 +38,8 @@ class SourceRows {
   ReadStatus RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row);
 
   // The pixels of columns [firstColumn, firstColumn + columns) of the file
-  // row fileRow, at most kRunBytes, read in one go into the run buffer.
+  // row fileRow, at most kRunBytes, read in one go into the run buffer;
+  // columns the last span of the same row held are taken from it.
   ReadStatus Span(uint64_t fileRow, uint64_t firstColumn, uint64_t columns, const uint8_t **span);
 
  private:
@@ -49,8 +50,11 @@ class SourceRows {
   SourceGeometry geometry_;
   std::unique_ptr<uint8_t[]> run_;
   uint64_t capacity_ = 0;
-  uint64_t runLow_ = 0;   // first source row held
-  uint64_t runRows_ = 0;  // rows held from runLow_ on
+  uint64_t runLow_ = 0;            // first source row held
+  uint64_t runRows_ = 0;           // rows held from runLow_ on
+  uint64_t spanRow_ = UINT64_MAX;  // the file row of the span held, if any
+  uint64_t spanFirst_ = 0;         // its columns [spanFirst_, spanEnd_)
+  uint64_t spanEnd_ = 0;
 };
 
 }  // namespace zelvo
