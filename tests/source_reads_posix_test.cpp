@@ -230,24 +230,24 @@ TEST(SourceReads, RowsOfAnyWidthAreResizedAsOnEveryCpuInASmallAddressSpace) {
     SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
     TempFolder folder(SparseFilesBase());
     WriteSparseSource(folder / "wide.bmp", c.width, c.height);
-    const int code = InChild([&] {
-      const uint64_t limit = AddressSpaceInUse() + (uint64_t{64} << 20);
-      rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
-      // Emulators may accept the limit without applying it: then only the
-      // status and the bytes are checked.
-      void *probe = setrlimit(RLIMIT_AS, &rl) == 0
-                        ? mmap(nullptr, size_t{128} << 20, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                        : MAP_FAILED;
-      const bool limited = probe == MAP_FAILED;
-      if (!limited) {
-        munmap(probe, size_t{128} << 20);
-      }
-      const int32_t status = Resize(folder / "wide.bmp", folder / "out.bmp", c.percent);
-      return status != kDone ? 1 : limited ? 0 : 2;
-    });
-    EXPECT_TRUE(code == 0 || code == 2) << "another status, or a signal (128 + its number)";
-    RecordProperty("address_space_limited", code == 0 ? "yes" : "no");
+    // In this process, not a child, so the emulator of a cross build runs
+    // it too; the soft limit only, which is given back after.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (uint64_t{64} << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    // Emulators may accept the limit without applying it: then only the
+    // status and the bytes are checked.
+    void *probe = mmap(nullptr, size_t{128} << 20, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int32_t status = Resize(folder / "wide.bmp", folder / "out.bmp", c.percent);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    RecordProperty("address_space_limited", probe == MAP_FAILED ? "yes" : "no");
+    if (probe != MAP_FAILED) {
+      munmap(probe, size_t{128} << 20);
+    }
+    EXPECT_EQ(status, kDone);
     const int32_t width = NewSide(c.width, c.percent);
     const int32_t height = NewSide(c.height < 0 ? -c.height : c.height, c.percent);
     const uint64_t stride = (uint64_t(width) * 3 + 3) / 4 * 4;
