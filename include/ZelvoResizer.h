@@ -104,8 +104,9 @@
  *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
  *        cut short inside the info header or the pixels, a negative width,
  *        a height of INT32_MIN, a negative scalePercent, a new size too big
- *        for the format's 32-bit size fields, a read of its pixels that failed or came back short (a failing disk,
- *        a file cut short by another process), or a file found shorter
+ *        for the format's 32-bit size fields, a read of its pixels that
+ *        failed or came back short (a failing disk, a file cut short by
+ *        another process), or a file found shorter
  *        after the last read than its rows need. A file rewritten in place
  *        while it is read, at the same length, is not detected. Destination
  *        untouched, even when the destination could not have been written,
