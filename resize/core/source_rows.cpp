@@ -85,17 +85,19 @@ ReadStatus SourceRows::Span(uint64_t fileRow, uint64_t firstColumn, uint64_t col
   // Neighbouring pieces of an enlarged row can share the source column at
   // their edge: it is kept from the last span, not read again (a stream
   // cannot go back for it).
+  // At most capacity_ bytes: a piece's columns are chosen so.
+  const size_t bytes = static_cast<size_t>(3 * columns);
   uint64_t kept = 0;
   if (spanRow_ == fileRow && firstColumn >= spanFirst_ && firstColumn < spanEnd_) {
     kept = std::min(spanEnd_, firstColumn + columns) - firstColumn;
-    std::memmove(run_.get(), run_.get() + 3 * (firstColumn - spanFirst_), 3 * kept);
+    std::memmove(run_.get(), run_.get() + static_cast<size_t>(3 * (firstColumn - spanFirst_)),
+                 static_cast<size_t>(3 * kept));
   }
-  // At most capacity_ bytes: a piece's columns are chosen so.
-  const size_t bytes = static_cast<size_t>(3 * columns);
+  const size_t keptBytes = static_cast<size_t>(3 * kept);
   runRows_ = 0;
   spanRow_ = UINT64_MAX;
   const ReadStatus status = Read(SourceRowOffset(geometry_, fileRow, firstColumn + kept),
-                                 run_.get() + 3 * kept, bytes - 3 * kept);
+                                 run_.get() + keptBytes, bytes - keptBytes);
   if (status != ReadStatus::kOk) {
     return status;
   }
