@@ -105,6 +105,7 @@ bool ParsePercent(const char *text, int32_t *percent, std::string *why) {
   *percent = static_cast<int32_t>(negative ? 0 : value);
   return true;
 }
+
 namespace {
 
 enum : int { kOverwriteOption = 256, kForceOption };
