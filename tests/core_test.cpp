@@ -84,26 +84,27 @@ TEST(SourceGeometry, IsJudgedOnceFromTheHeaders) {
   BITMAPFILEHEADER file{};
   file.bfOffBits = 54;
   SourceGeometry geometry;
-  ASSERT_TRUE(JudgeSource(file, Info(5, -3), &geometry));
+  SourceReason reason;
+  ASSERT_TRUE(JudgeSource(file, Info(5, -3), &geometry, &reason));
   EXPECT_EQ(geometry.rows, 3u);
   EXPECT_FALSE(geometry.bottomUp);
   EXPECT_EQ(geometry.stride, 16u);
   EXPECT_EQ(geometry.requiredBytes, 54u + 2 * 16 + 15);  // the last row's filler may be missing
-  EXPECT_FALSE(JudgeSource(file, Info(-1, 3), &geometry));
-  EXPECT_FALSE(JudgeSource(file, Info(1, INT32_MIN), &geometry));
+  EXPECT_FALSE(JudgeSource(file, Info(-1, 3), &geometry, &reason));
+  EXPECT_FALSE(JudgeSource(file, Info(1, INT32_MIN), &geometry, &reason));
   BITMAPINFOHEADER both = Info(1, 1);
   both.biClrUsed = 1;
   both.biClrImportant = 1;
-  EXPECT_FALSE(JudgeSource(file, both, &geometry));
+  EXPECT_FALSE(JudgeSource(file, both, &geometry, &reason));
   // The widest rows the format states: addressable on 64 bits only.
   file.bfOffBits = UINT32_MAX;
-  EXPECT_EQ(JudgeSource(file, Info(INT32_MAX, 2), &geometry), SIZE_MAX > UINT32_MAX);
+  EXPECT_EQ(JudgeSource(file, Info(INT32_MAX, 2), &geometry, &reason), SIZE_MAX > UINT32_MAX);
   // Rows that would lie past any file offset are refused everywhere.
-  EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry));
+  EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry, &reason));
   // Rows of 4294967298 bytes, which a 32-bit size_t wraps to 2.
-  EXPECT_EQ(JudgeSource(file, Info(1431655766, 11), &geometry), SIZE_MAX > UINT32_MAX);
+  EXPECT_EQ(JudgeSource(file, Info(1431655766, 11), &geometry, &reason), SIZE_MAX > UINT32_MAX);
   // 4294967292 bytes: just fits, with room for a run's extra byte.
-  EXPECT_TRUE(JudgeSource(file, Info(1431655764, 11), &geometry));
+  EXPECT_TRUE(JudgeSource(file, Info(1431655764, 11), &geometry, &reason));
 }
 
 TEST(DestinationGeometry, BandsAndTheColumnMapMustBeAddressable) {

@@ -11,9 +11,11 @@
 
 namespace zelvo {
 
-PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept {
+bool ToNativePath(const ZelvoPathChar *path, NativePath *native, SystemError *error) noexcept {
+  *error = 0;
   if (path == nullptr) {
-    return PathStatus::kInvalid;
+    *error = SystemErrorOf(FoundError::kNullPath);
+    return false;
   }
   try {
     native->clear();
@@ -24,24 +26,28 @@ PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept 
       if (IsHighSurrogate(unit) && IsLowSurrogate(static_cast<uint32_t>(p[1]) & 0xFFFF)) {
         native->push_back(*p++);
       } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-        return PathStatus::kInvalid;
+        *error = SystemErrorOf(FoundError::kNotUtf16);
+        return false;
       }
       native->push_back(*p);
     }
     // Resolved now, once: later steps must not depend on the current
     // folder, which any thread of the process may change.
     if (!ToAbsoluteWindowsPath(*native, native)) {
-      return PathStatus::kInvalid;
+      *error = LastSystemError();
+      return false;
     }
 #else
-    if (!AppendUtf16AsUtf8(path, native)) {
-      return PathStatus::kInvalid;
+    if (!AppendUtf16AsFileName(path, native)) {
+      *error = SystemErrorOf(FoundError::kNotUtf16);
+      return false;
     }
 #endif
   } catch (const std::bad_alloc &) {
-    return PathStatus::kNoMemory;
+    *error = SystemErrorOf(FoundError::kNoMemory);
+    return false;
   }
-  return PathStatus::kOk;
+  return true;
 }
 
 }  // namespace zelvo

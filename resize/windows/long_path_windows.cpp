@@ -80,6 +80,7 @@ bool NamesDataStream(const std::wstring &absolute) {
 
 bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   // Such a path is already the system's own form, which GetFullPathNameW
@@ -103,6 +104,7 @@ bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute) {
     // Too small: length is the size needed, its NUL included.
     full.assign(length, L'\0');
   }
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return false;
 }
 

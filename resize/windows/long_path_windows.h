@@ -20,7 +20,8 @@ constexpr size_t kTemporaryNameGrowth = 48;
 // folder, for "D:name") by GetFullPathNameW; a path that is already in the
 // \\?\ namespace is kept as given. The \\?\ form is used when the result,
 // or a temporary name beside it, would reach MAX_PATH. False when the
-// system cannot resolve it (an empty path, one too long even so).
+// system cannot resolve it (an empty path, one too long even so), with
+// GetLastError() telling why.
 bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute);
 
 // The \\?\ form of an absolute path (\\?\UNC\server\share for a share); a
