@@ -15,7 +15,7 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86|X86)$")
   set(zelvo_dlltool_machine i386)
 else()
   message(FATAL_ERROR "library/ holds module-definition files for x64 and x86 only; "
-                      "another processor needs its own (see README.md)")
+                      "another processor needs its own (see docs/windows.md)")
 endif()
 set(zelvo_module_definition "${PROJECT_SOURCE_DIR}/library/ZelvoResizer${zelvo_def_suffix}.def")
 if(MINGW)

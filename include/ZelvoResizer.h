@@ -82,7 +82,7 @@
  *   with status 4, as a plain overwrite would be. The destination may be the
  *   source itself. SIGPIPE and SIGXFSZ raised by a write are kept from the
  *   process (blocked in the calling thread meanwhile); the call returns 4.
- *   See the README for Windows, where some of this differs.
+ *   See docs/windows.md for Windows, where some of this differs.
  *
  * Statuses
  *   999  done: the destination holds the resized image.
