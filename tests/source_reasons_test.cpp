@@ -62,8 +62,28 @@ std::vector<ReasonCase> ReasonCases() {
        "-alpha off)"},
       {"BitCount8", [](auto &f) { PutU16(f, 28, 8); }, 50, kRefused, SourceRefusal::kBitCount,
        "8 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor)"},
+      {"BitCount1", [](auto &f) { PutU16(f, 28, 1); }, 50, kRefused, SourceRefusal::kBitCount,
+       "1 bit per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor)"},
       {"BitCount0", [](auto &f) { PutU16(f, 28, 0); }, 50, kRefused, SourceRefusal::kBitCount,
        "0 bits per pixel; only 24-bit BMP files are resized"},
+      {"EmbeddedJpeg",
+       [](auto &f) {
+         PutU16(f, 28, 0);
+         PutU32(f, 30, 4);
+       },
+       50, kRefused, SourceRefusal::kBitCount,
+       std::string("a BMP file holding a JPEG image; only uncompressed 24-bit BMP files are "
+                   "resized") +
+           kConvert},
+      {"EmbeddedPng",
+       [](auto &f) {
+         PutU16(f, 28, 0);
+         PutU32(f, 30, 5);
+       },
+       50, kRefused, SourceRefusal::kBitCount,
+       std::string("a BMP file holding a PNG image; only uncompressed 24-bit BMP files are "
+                   "resized") +
+           kConvert},
       {"Rle8", [](auto &f) { PutU32(f, 30, 1); }, 50, kRefused, SourceRefusal::kCompressed,
        "compressed (RLE8); only uncompressed BMP files are resized (ImageMagick: -compress "
        "none)"},

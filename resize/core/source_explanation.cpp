@@ -52,8 +52,14 @@ const char *CompressionName(int64_t method) {
   }
 }
 
-std::string BitCountText(int64_t bits) {
-  std::string text = Number(bits) + " bits per pixel; only 24-bit BMP files are resized";
+std::string BitCountText(int64_t bits, int64_t compression) {
+  // A bit count of 0 leaves it to an embedded JPEG or PNG image.
+  if (bits == 0 && (compression == 4 || compression == 5)) {
+    return std::string("a BMP file holding a ") + (compression == 4 ? "JPEG" : "PNG") +
+           " image; only uncompressed 24-bit BMP files are resized" + kConvertHint;
+  }
+  std::string text = Number(bits) + (bits == 1 ? " bit" : " bits") +
+                     " per pixel; only 24-bit BMP files are resized";
   if (bits == 32) {
     return text + " (ImageMagick: -type truecolor -alpha off)";
   }
@@ -81,7 +87,7 @@ std::string CutShortText(const SourceReason &reason) {
 std::string FieldText(const SourceReason &reason) {
   switch (reason.refusal) {
     case SourceRefusal::kBitCount:
-      return BitCountText(reason.value);
+      return BitCountText(reason.value, reason.other);
     case SourceRefusal::kCompressed:
       return CompressedText(reason.value);
     case SourceRefusal::kBothColourCounts:

@@ -40,6 +40,7 @@ bool GateReason(const BITMAPINFOHEADER &info, SourceReason *reason) {
   if (info.biBitCount != 24) {
     reason->refusal = SourceRefusal::kBitCount;
     reason->value = info.biBitCount;
+    reason->other = info.biCompression;
   } else if (info.biCompression != BI_RGB) {
     reason->refusal = SourceRefusal::kCompressed;
     reason->value = info.biCompression;

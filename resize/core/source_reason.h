@@ -14,7 +14,7 @@ enum class SourceRefusal {
   kNone,                   // taken
   kFileHeaderCutShort,     // haveBytes of the 14-byte file header
   kInfoHeaderCutShort,     // haveBytes of the 54 bytes of both headers
-  kBitCount,               // value: biBitCount, not 24
+  kBitCount,               // value: biBitCount, not 24; other: biCompression
   kCompressed,             // value: biCompression, not BI_RGB
   kBothColourCounts,       // value: biClrUsed, other: biClrImportant
   kNegativeWidth,          // value: biWidth
