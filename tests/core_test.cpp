@@ -103,6 +103,10 @@ TEST(SourceGeometry, IsJudgedOnceFromTheHeaders) {
   EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry, &reason));
   // Rows of 4294967298 bytes, which a 32-bit size_t wraps to 2.
   EXPECT_EQ(JudgeSource(file, Info(1431655766, 11), &geometry, &reason), SIZE_MAX > UINT32_MAX);
+  if (SIZE_MAX == UINT32_MAX) {
+    EXPECT_EQ(reason.refusal, SourceRefusal::kRowTooLargeForCpu);
+    EXPECT_EQ(reason.needBytes, 4294967300u);
+  }
   // 4294967292 bytes: just fits, with room for a run's extra byte.
   EXPECT_TRUE(JudgeSource(file, Info(1431655764, 11), &geometry, &reason));
 }

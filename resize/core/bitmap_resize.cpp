@@ -12,7 +12,6 @@
 #include "ZelvoResizer.h"
 #include "core/band_stretch.h"
 #include "core/bitmap_records.h"
-#include "core/new_size.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
 #include "core/source_judgement.h"
@@ -61,7 +60,7 @@ struct JudgedSource {
   SourceJudgement judgement;
 };
 
-// Reads as much of the two headers as the file holds: kOk, or the status
+// Reads as much of the two headers as the file holds: kDone, or the status
 // of a read that failed.
 Outcome ReadHeaders(InputFile *file, uint8_t headers[kHeadersSize], size_t *got) {
   *got = 0;
