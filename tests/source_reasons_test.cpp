@@ -108,13 +108,14 @@ std::vector<ReasonCase> ReasonCases() {
        SourceRefusal::kNegativeWidth, "a negative width (-6)"},
       {"HeightInt32Min", [](auto &f) { SetI32(f, 22, INT32_MIN); }, 50, kRefused,
        SourceRefusal::kHeightWithoutSize, "a height of -2147483648, which has no size"},
+      // Rows of 3 GB, which a 32-bit CPU addresses too, 2^31 - 1 of them.
       {"RowsPastAnyFile",
        [](auto &f) {
-         SetI32(f, 18, INT32_MAX);
+         SetI32(f, 18, 1000000000);
          SetI32(f, 22, INT32_MAX);
        },
        50, kRefused, SourceRefusal::kRowsPastAnyFile,
-       "its headers claim 2147483647 x 2147483647 pixels from offset 54, more than any file "
+       "its headers claim 1000000000 x 2147483647 pixels from offset 54, more than any file "
        "holds"},
       // 54 + 4 rows of 20 bytes + the last row's 18: 152 bytes.
       {"OneRowMissing", [](auto &f) { f.resize(f.size() - 20); }, 50, kRefused,
