@@ -81,13 +81,11 @@ Outcome ReadHeaders(InputFile *file, uint8_t headers[kHeadersSize], size_t *got)
 // Opens the source, reads its two headers and judges them with the
 // percent. The same open then serves the pixels: what was judged is what
 // is read.
-Outcome OpenSource(const ZelvoPathChar *sourcePath, int32_t scalePercent, JudgedSource *source) {
-  NativePath path;
-  SystemError error = 0;
-  if (!ToNativePath(sourcePath, &path, &error)) {
-    return Ended(kSourceNotOpened, error);
+Outcome OpenSource(const CallPaths &paths, int32_t scalePercent, JudgedSource *source) {
+  if (paths.sourceError != 0) {
+    return Ended(kSourceNotOpened, paths.sourceError);
   }
-  if (!source->file.Open(path)) {
+  if (!source->file.Open(paths.source)) {
     return Ended(kSourceNotOpened, source->file.Error());
   }
   size_t got = 0;
@@ -219,15 +217,14 @@ Outcome FinishDestination(const uint8_t headers[kHeadersSize], const Destination
 
 Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
                int32_t scalePercent) {
-  // Both paths are taken as they are when the call starts.
-  NativePath destinationName;
-  SystemError destinationError = 0;
-  const bool named = ToNativePath(destinationPath, &destinationName, &destinationError);
+  // Both paths are taken as they are when the call starts, together.
+  CallPaths paths{};
+  ToCallPaths(sourcePath, destinationPath, &paths);
   std::unique_ptr<JudgedSource> source(new (std::nothrow) JudgedSource());
   if (!source) {
     return NoMemory();
   }
-  const Outcome judged = OpenSource(sourcePath, scalePercent, source.get());
+  const Outcome judged = OpenSource(paths, scalePercent, source.get());
   if (judged.status != kDone) {
     return judged;
   }
@@ -237,9 +234,9 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   EncodeDestinationHeaders(source->judgement, headers);
   DestinationFile destination;
   BandTarget target{};
-  target.error = destinationError;
-  if (named) {
-    if (destination.Open(destinationName, kHeadersSize + geometry.pixelArrayBytes)) {
+  target.error = paths.destinationError;
+  if (paths.destinationError == 0) {
+    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
       target.file = &destination;
     } else {
       target.error = destination.Error();
@@ -260,9 +257,9 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
 
 }  // namespace zelvo
 
-extern "C" ZELVO_RESIZER_API int32_t BitmapResize(const ZelvoPathChar *sourcePath,
-                                                  const ZelvoPathChar *destinationPath,
-                                                  int32_t scalePercent) {
+extern "C" ZELVO_RESIZER_API int32_t ZELVO_CALL BitmapResize(const ZelvoPathChar *sourcePath,
+                                                             const ZelvoPathChar *destinationPath,
+                                                             int32_t scalePercent) {
   zelvo::Outcome outcome;
   // Every step reports through its status; this only keeps a stray
   // exception (none is expected) from crossing into C callers.

@@ -26,6 +26,21 @@ using NativePath = std::string;
 // make absolute, is refused there too.
 bool ToNativePath(const ZelvoPathChar *path, NativePath *native, SystemError *error) noexcept;
 
+// The two paths of a call, each with the code ToNativePath gives for it:
+// 0 when it can be used.
+struct CallPaths {
+  NativePath source;
+  NativePath destination;
+  SystemError sourceError;
+  SystemError destinationError;
+};
+
+// Both paths converted at once, at the start of a call: on Windows both are
+// made absolute against one reading of the current folder, so a change of
+// folder by another thread never sends them to two places.
+void ToCallPaths(const ZelvoPathChar *source, const ZelvoPathChar *destination,
+                 CallPaths *paths) noexcept;
+
 }  // namespace zelvo
 
 #endif
