@@ -37,7 +37,7 @@ enum class Caller {
   kSelf,
   kUnprivileged,    // a user who may not read or write what is locked (root is let through)
   kFileSizeLimit,   // files of at most 100 bytes, SIGXFSZ ignored
-  kAddressLimited,  // little address space left
+  kAddressLimited,  // little address space left; standard input a pipe of a top-down source
 };
 
 struct ReasonCase {
@@ -54,8 +54,9 @@ void PrintTo(const ReasonCase &c, std::ostream *out) {
   *out << c.name;
 }
 
-// Sources of 6 x 5 pixels; 500000% of one is 30000 x 25000, 2.25 GB of
-// pixels, which a device (written in place) must hold whole.
+// Sources of 6 x 5 pixels. 500000% of one is 30000 x 25000, 2.25 GB of
+// pixels, which a device (written in place) must hold whole when the
+// source is top-down and read forward: its rows come from the image's end.
 const std::vector<ReasonCase> &ReasonCases() {
   static const std::vector<ReasonCase> cases = {
       {"MissingSource", u"absent.bmp", u"out.bmp", 50, Caller::kSelf, kNotOpened, ENOENT},
@@ -87,7 +88,7 @@ const std::vector<ReasonCase> &ReasonCases() {
       {"DestinationOnAFullDisk", u"in.bmp", u"/dev/full", 50, Caller::kSelf, kNotWritten, ENOSPC},
       {"DestinationPastTheFileSizeLimit", u"in.bmp", u"out.bmp", 100, Caller::kFileSizeLimit,
        kNotWritten, EFBIG},
-      {"DestinationImageNotHeld", u"in.bmp", u"/dev/null", 500000, Caller::kAddressLimited,
+      {"DestinationImageNotHeld", u"/dev/stdin", u"/dev/null", 500000, Caller::kAddressLimited,
        kNotWritten, ENOMEM},
       {"DestinationLinksInALoop", u"in.bmp", u"loop.bmp", 50, Caller::kSelf, kNotWritten, ELOOP},
       {"EmptyDestination", u"in.bmp", u"", 50, Caller::kSelf, kNotWritten, ENOENT},
@@ -113,6 +114,15 @@ bool TakeOn(Caller caller) {
       return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
     case Caller::kAddressLimited: {
+      SourceLayout layout;
+      layout.topDown = true;
+      const std::vector<uint8_t> source = EncodeBmp(PatternPixels(6, 5), layout);
+      int ends[2];
+      if (pipe(ends) != 0 ||
+          write(ends[1], source.data(), source.size()) != static_cast<ssize_t>(source.size()) ||
+          close(ends[1]) != 0 || dup2(ends[0], STDIN_FILENO) < 0) {
+        return false;
+      }
       const uint64_t headroom = uint64_t{16} << 20;
       const uint64_t bytes = AddressSpaceInUse() + headroom;
       const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};

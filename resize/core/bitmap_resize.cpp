@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // BitmapResize: read and judge the source's headers, work out the new size,
 // then make the destination band by band, each band written into the new
-// file as soon as it is made, and put the file in place once it is whole.
-// Where a call of the system failed, its code is left for the caller once
-// everything is released.
+// file (or streamed into one written in place) as soon as it is made, and
+// put the file in place once it is whole. Where a call of the system
+// failed, its code is left for the caller once everything is released.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -114,82 +114,138 @@ void EncodeDestinationHeaders(const SourceJudgement &judgement, uint8_t headers[
 }
 
 // Where the bands go. A destination that takes positional writes gets each
-// band at its offset as soon as it is made; one that does not (written in
-// place) gets the whole image at the end, so a source that fails halfway
-// leaves nothing in it. Once a write fails, or when the destination could
-// not be opened or its whole image not be held, bands are made and
-// dropped: every sampled row is still read, so a source that cannot be
-// read is told apart from a bad destination.
+// band at its place as soon as it is made, the headers once every band is
+// in. One written in place (a FIFO, a pipe, a device) takes bytes in file
+// order only: it gets the headers with the first band and then each band
+// as it is made, whenever the walk makes them in file order. Only the
+// orders that cannot (see WalkInFileOrder) hold the whole image, which goes
+// out at the end. Once a write fails, or when the destination could not be
+// opened or its whole image not be held, bands are made and dropped: every
+// sampled row is still read, so a source that cannot be read is told apart
+// from a bad destination.
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
-  std::unique_ptr<uint8_t[]> pixels;
-  bool whole;  // pixels holds the whole pixel array, not one band
+  const uint8_t *headers;
+  std::unique_ptr<uint8_t[]> image;  // the whole pixel array, when held
+  bool streamed;                     // written in place, band by band
+  bool headersWritten;
   bool failed;
   SystemError error;  // why nothing is to be written, or the write failed
 };
 
-bool ReserveTarget(const DestinationGeometry &geometry, BandTarget *target) {
-  if (target->file != nullptr && !target->file->TakesPositionalWrites()) {
-    // The format keeps the whole pixel array below 4 GiB, yet a 32-bit
-    // CPU may not hold it: then bands are made and dropped, and the
-    // destination fails unless the source does first.
-    if (geometry.pixelArrayBytes <= SIZE_MAX) {
-      target->pixels.reset(new (std::nothrow)
-                               uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
-    }
-    target->whole = target->pixels != nullptr;
-    target->failed = !target->whole;
-    if (target->whole) {
-      return true;
-    }
-    target->error = SystemErrorOf(FoundError::kNoMemory);
-  }
-  // A band was checked against what a size_t holds with the destination's size.
-  target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(geometry.bandBytes)]());
-  return target->pixels != nullptr;
+// Whether the bands come in file order, each once. The walk goes in the
+// destination's order unless the source is top-down and can only be read
+// forward; and pieces of rows alike are then made again for each row,
+// which needs a source that can be read again or has no rows alike.
+bool WalkInFileOrder(const RowWalk &walk, const DestinationGeometry &geometry, bool canSeek) {
+  return walk.destinationOrder && (geometry.wholeRows || canSeek || walk.height <= walk.sourceRows);
 }
 
-uint8_t *BandPixels(const BandTarget &target, const DestinationGeometry &geometry,
-                    const Band &band) {
-  return target.whole ? target.pixels.get() + static_cast<size_t>(band.lowRow * geometry.stride)
-                      : target.pixels.get();
-}
-
-void DeliverBand(const DestinationGeometry &geometry, const Band &band, BandTarget *target) {
-  if (target->file == nullptr || target->failed || target->whole) {
+void ReserveTarget(const DestinationGeometry &geometry, bool inFileOrder, BandTarget *target) {
+  if (target->file == nullptr || target->file->TakesPositionalWrites()) {
     return;
   }
-  const uint64_t offset = kHeadersSize + band.lowRow * geometry.stride;
-  const size_t bytes = static_cast<size_t>(band.rows * geometry.stride);
-  target->failed = !target->file->WriteAt(offset, target->pixels.get(), bytes);
+  target->streamed = inFileOrder;
+  if (!inFileOrder) {
+    // The format keeps the pixel array below 4 GiB, yet a 32-bit CPU may
+    // not hold it: then bands are made and dropped, and the destination
+    // fails unless the source does first.
+    if (geometry.pixelArrayBytes <= SIZE_MAX) {
+      target->image.reset(new (std::nothrow)
+                              uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
+    }
+    target->failed = !target->image;
+    if (target->failed) {
+      target->error = SystemErrorOf(FoundError::kNoMemory);
+    }
+  }
+}
+
+// size bytes of a band, made at offset of the destination file.
+void Deliver(uint64_t offset, const uint8_t *data, size_t size, BandTarget *target) {
+  if (target->file == nullptr || target->failed) {
+    return;
+  }
+  if (target->image) {
+    std::memcpy(target->image.get() + static_cast<size_t>(offset - kHeadersSize), data, size);
+    return;
+  }
+  if (target->streamed && !target->headersWritten) {
+    target->headersWritten = true;
+    if (!target->file->WriteAt(0, target->headers, kHeadersSize)) {
+      target->failed = true;
+      target->error = target->file->Error();
+      return;
+    }
+  }
+  target->failed = !target->file->WriteAt(offset, data, size);
   if (target->failed) {
     target->error = target->file->Error();
   }
 }
 
-// Makes every band. kSourceRefused when a read fails (with its code) or
-// comes back short; target->failed tells whether the destination took
-// every band.
-Outcome MakeBands(JudgedSource *source, BandTarget *target) {
-  const SourceGeometry &from = source->judgement.source;
-  const DestinationGeometry &geometry = source->judgement.destination;
-  if (geometry.width == 0 || geometry.height == 0) {
-    return Ended(kDone, 0);
-  }
-  SourceRows rows(&source->file, source->headers, from);
-  const RowWalk walk =
-      MakeRowWalk(geometry.height, from.rows, from.bottomUp, source->file.CanSeek());
-  BandStretch stretch(from, geometry, walk, &rows);
-  if (!rows.Reserve() || !stretch.Reserve() || !ReserveTarget(geometry, target)) {
-    return NoMemory();
-  }
+ReadStatus MakeWholeRows(const RowWalk &walk, const DestinationGeometry &geometry,
+                         BandStretch *stretch, uint8_t *pixels, BandTarget *target) {
   const uint64_t bands = (geometry.height + geometry.bandRows - 1) / geometry.bandRows;
   for (uint64_t index = 0; index < bands; ++index) {
     const Band band = BandOf(walk, geometry, index);
-    if (stretch.Fill(band, BandPixels(*target, geometry, band)) != ReadStatus::kOk) {
-      return Ended(kSourceRefused, source->file.Error());
+    const ReadStatus status = stretch->Fill(band, pixels);
+    if (status != ReadStatus::kOk) {
+      return status;
     }
-    DeliverBand(geometry, band, target);
+    Deliver(BandBlockOffset(geometry, band, 0), pixels, BandBlockBytes(geometry, band), target);
+  }
+  return ReadStatus::kOk;
+}
+
+// Rows in pieces, piece by piece along each row. Rows alike are made once
+// and that piece written into each of them, unless the bands must come in
+// file order: then each row is made again.
+ReadStatus MakePieces(const RowWalk &walk, const DestinationGeometry &geometry,
+                      BandStretch *stretch, uint8_t *pixels, BandTarget *target) {
+  const uint64_t pieces = (geometry.width + geometry.pieceColumns - 1) / geometry.pieceColumns;
+  for (uint64_t step = 0; step < walk.height;) {
+    const uint64_t rows = target->streamed ? 1 : walk.RowsAlike(step);
+    for (uint64_t piece = 0; piece < pieces; ++piece) {
+      const Band band = PieceOf(walk, geometry, step, rows, piece);
+      const ReadStatus status = stretch->Fill(band, pixels);
+      if (status != ReadStatus::kOk) {
+        return status;
+      }
+      for (uint64_t row = 0; row < rows; ++row) {
+        Deliver(BandBlockOffset(geometry, band, row), pixels, BandBlockBytes(geometry, band),
+                target);
+      }
+    }
+    step += rows;
+  }
+  return ReadStatus::kOk;
+}
+
+// Makes every band. kSourceRefused when a read fails (with its code) or
+// comes back short; target->failed tells whether the destination took
+// every band.
+Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, BandTarget *target) {
+  if (geometry.width == 0 || geometry.height == 0) {
+    return Ended(kDone, 0);
+  }
+  const SourceGeometry &from = source->judgement.source;
+  SourceRows rows(&source->file, source->headers, from);
+  const bool canSeek = source->file.CanSeek();
+  const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
+  BandStretch stretch(from, geometry, walk, &rows);
+  // A band is a few hundred KiB at most, whatever the shape.
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
+                                        uint8_t[static_cast<size_t>(geometry.bandBytes)]());
+  if (!pixels || !rows.Reserve() || !stretch.Reserve()) {
+    return NoMemory();
+  }
+  ReserveTarget(geometry, WalkInFileOrder(walk, geometry, canSeek), target);
+  const ReadStatus made = geometry.wholeRows
+                              ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
+                              : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  if (made != ReadStatus::kOk) {
+    return Ended(kSourceRefused, source->file.Error());
   }
   // A file cut short while it was read can still give full reads where the
   // file system fills them with zeros: its length must still hold the rows.
@@ -200,16 +256,15 @@ Outcome MakeBands(JudgedSource *source, BandTarget *target) {
   return Ended(kDone, 0);
 }
 
-// Headers, then the whole image when it was held, then the new file takes
-// the destination's name.
-Outcome FinishDestination(const uint8_t headers[kHeadersSize], const DestinationGeometry &geometry,
-                          BandTarget *target) {
+// The headers unless they went out first, the whole image when it was
+// held, then the new file takes the destination's name.
+Outcome FinishDestination(const DestinationGeometry &geometry, BandTarget *target) {
   if (target->file == nullptr || target->failed) {
     return Ended(kDestinationNotWritten, target->error);
   }
   const bool done =
-      target->file->WriteAt(0, headers, kHeadersSize) &&
-      (!target->whole || target->file->WriteAt(kHeadersSize, target->pixels.get(),
+      (target->headersWritten || target->file->WriteAt(0, target->headers, kHeadersSize)) &&
+      (!target->image || target->file->WriteAt(kHeadersSize, target->image.get(),
                                                static_cast<size_t>(geometry.pixelArrayBytes))) &&
       target->file->Commit();
   return done ? Ended(kDone, 0) : Ended(kDestinationNotWritten, target->file->Error());
@@ -234,6 +289,7 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   EncodeDestinationHeaders(source->judgement, headers);
   DestinationFile destination;
   BandTarget target{};
+  target.headers = headers;
   target.error = paths.destinationError;
   if (paths.destinationError == 0) {
     if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
@@ -242,7 +298,7 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
       target.error = destination.Error();
     }
   }
-  const Outcome made = MakeBands(source.get(), &target);
+  const Outcome made = MakeBands(source.get(), geometry, &target);
   // Every row needed has been read. Let go of the source before the
   // destination, which may be this very file, is replaced: Windows will
   // not rename over a file that is still open.
@@ -250,7 +306,7 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   if (made.status != kDone) {
     return made;
   }
-  return FinishDestination(headers, geometry, &target);
+  return FinishDestination(geometry, &target);
 }
 
 }  // namespace

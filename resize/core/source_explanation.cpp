@@ -190,14 +190,10 @@ std::string DescribeRefusal(const SourceReason &reason, SourceFormat format) {
     case SourceRefusal::kRowsPastAnyFile:
       return "its headers claim " + Size(reason) + " pixels from offset " + Number(reason.value) +
              ", more than any file holds";
-    case SourceRefusal::kRowTooLargeForCpu:
-      return "rows of " + Count(reason.needBytes) + " bytes, too large for this CPU";
     case SourceRefusal::kNegativePercent:
       return "a negative percent (" + Number(reason.value) + ")";
     case SourceRefusal::kNewSizeTooLarge:
       return "the new size, " + Size(reason) + ", is too large for a BMP file (4 GiB at most)";
-    case SourceRefusal::kNewSizeTooLargeForCpu:
-      return "the new size, " + Size(reason) + ", is too large for this CPU";
     default:
       return FieldText(reason);
   }

@@ -86,13 +86,6 @@ bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
   geometry->firstRowAt = file.bfOffBits;
   reason->width = geometry->width;
   reason->height = geometry->rows;
-  // A run holds at least one whole row and one byte more (see the row
-  // reader), so a row must be addressable with room to spare.
-  if (geometry->stride >= SIZE_MAX) {
-    reason->refusal = SourceRefusal::kRowTooLargeForCpu;
-    reason->needBytes = geometry->stride;
-    return false;
-  }
   if (!RequiredFileSize(*geometry, &geometry->requiredBytes)) {
     reason->refusal = SourceRefusal::kRowsPastAnyFile;
     reason->value = file.bfOffBits;

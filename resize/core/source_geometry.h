@@ -27,9 +27,9 @@ bool PassesSourceGate(const BITMAPINFOHEADER &info);
 
 // Fills *geometry from a source's decoded headers. False when the file
 // cannot be taken: it fails the gate, its width is negative, its height is
-// INT32_MIN (which has no magnitude), its rows lie beyond any file offset,
-// or a row is too large for this CPU to hold (a 32-bit size_t). *reason
-// says which, with its numbers; kNone when the file is taken.
+// INT32_MIN (which has no magnitude), or its rows lie beyond any file
+// offset. Rows are read in pieces, so no row need be addressable whole.
+// *reason says which, with its numbers; kNone when the file is taken.
 bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
                  SourceGeometry *geometry, SourceReason *reason);
 

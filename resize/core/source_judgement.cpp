@@ -29,7 +29,7 @@ bool HeadersPresent(size_t size, SourceReason *reason) {
 }
 
 // The percent and the new size it gives, which the format's 32-bit sizes
-// and this CPU's bands must hold.
+// must hold.
 bool JudgeNewSize(int32_t scalePercent, SourceJudgement *judgement) {
   SourceReason *reason = &judgement->reason;
   float factor = 0.0f;
@@ -44,13 +44,11 @@ bool JudgeNewSize(int32_t scalePercent, SourceJudgement *judgement) {
   if (!ScaleSide(rows, factor, &judgement->newHeight) ||
       !ScaleSide(width, factor, &judgement->newWidth) ||
       !DestinationPixelArraySize(judgement->newWidth, judgement->newHeight,
-                                 &judgement->pixelArraySize)) {
-    return Refuse(SourceRefusal::kNewSizeTooLarge, reason);
-  }
-  if (!MakeDestinationGeometry(static_cast<uint64_t>(judgement->newWidth),
-                               static_cast<uint64_t>(judgement->newHeight),
+                                 &judgement->pixelArraySize) ||
+      !MakeDestinationGeometry(static_cast<uint64_t>(judgement->newWidth),
+                               static_cast<uint64_t>(judgement->newHeight), judgement->source,
                                &judgement->destination)) {
-    return Refuse(SourceRefusal::kNewSizeTooLargeForCpu, reason);
+    return Refuse(SourceRefusal::kNewSizeTooLarge, reason);
   }
   reason->width = 0;
   reason->height = 0;

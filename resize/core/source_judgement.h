@@ -35,8 +35,8 @@ struct SourceJudgement {
 // reading) and scalePercent. The rules, in the order the library applies
 // them: the 14-byte file header and the 40-byte info header present, the
 // gate (24 bits, BI_RGB, not both colour counts), sides with a size, rows
-// inside any file offset and addressable here, a length that holds every
-// row, a percent of 0 or more, a new size the format and this CPU hold.
+// inside any file offset, a length that holds every row, a percent of 0 or
+// more, a new size the format holds.
 // False with judgement->reason set at the first rule broken.
 bool JudgeSourceStart(const uint8_t *bytes, size_t size, const uint64_t *length,
                       int32_t scalePercent, SourceJudgement *judgement);

@@ -11,20 +11,18 @@
 namespace zelvo {
 
 enum class SourceRefusal {
-  kNone,                   // taken
-  kFileHeaderCutShort,     // haveBytes of the 14-byte file header
-  kInfoHeaderCutShort,     // haveBytes of the 54 bytes of both headers
-  kBitCount,               // value: biBitCount, not 24; other: biCompression
-  kCompressed,             // value: biCompression, not BI_RGB
-  kBothColourCounts,       // value: biClrUsed, other: biClrImportant
-  kNegativeWidth,          // value: biWidth
-  kHeightWithoutSize,      // value: biHeight, INT32_MIN, whose size has no int32
-  kRowsPastAnyFile,        // width x height rows at value (bfOffBits) end past 2^62
-  kRowTooLargeForCpu,      // needBytes: a row's stride, more than a size_t holds
-  kPixelsCutShort,         // haveBytes of the needBytes the rows need
-  kNegativePercent,        // value: the percent
-  kNewSizeTooLarge,        // width x height: more than the format's 32-bit sizes hold
-  kNewSizeTooLargeForCpu,  // width x height: a band or column map past a size_t
+  kNone,                // taken
+  kFileHeaderCutShort,  // haveBytes of the 14-byte file header
+  kInfoHeaderCutShort,  // haveBytes of the 54 bytes of both headers
+  kBitCount,            // value: biBitCount, not 24; other: biCompression
+  kCompressed,          // value: biCompression, not BI_RGB
+  kBothColourCounts,    // value: biClrUsed, other: biClrImportant
+  kNegativeWidth,       // value: biWidth
+  kHeightWithoutSize,   // value: biHeight, INT32_MIN, whose size has no int32
+  kRowsPastAnyFile,     // width x height rows at value (bfOffBits) end past 2^62
+  kPixelsCutShort,      // haveBytes of the needBytes the rows need
+  kNegativePercent,     // value: the percent
+  kNewSizeTooLarge,     // width x height: more than the format's 32-bit sizes hold
 };
 
 struct SourceReason {
