@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "console.h"
-#include "file_names.h"
 #include "name_list.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -27,12 +27,11 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
     file_ = stdin;
     return true;
   }
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
-    *why = "the name is not valid UTF-8";
+  std::wstring systemPath;
+  if (!ToSystemPath(path, &systemPath, why)) {
     return false;
   }
-  file_ = _wfopen(wide.c_str(), L"rb");
+  file_ = _wfopen(systemPath.c_str(), L"rb");
   if (file_ == nullptr) {
     *why = std::strerror(errno);
     return false;

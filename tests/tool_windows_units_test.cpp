@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: MIT
+// The Windows tool's own decisions as units, built from their sources:
+// which folders that are reparse points the walk of -r enters, and the
+// form of the paths the tool's own calls give the system.
+#include <gtest/gtest.h>
+
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "windows/reparse_folders_windows.h"
+#include "windows/system_path_windows.h"
+
+namespace zelvo_tool {
+namespace {
+
+TEST(ToolOnWindows, TheWalkEntersReparseFoldersThatAreNoNameSurrogates) {
+  struct Case {
+    uint32_t tag;
+    bool walked;
+    const char *what;
+  };
+  const Case cases[] = {
+      {0xA000000Cu, false, "symbolic link"},
+      {0xA0000003u, false, "junction or mount point"},
+      {0xA0001027u, false, "container layer link"},
+      {0x9000001Au, true, "cloud files placeholder"},
+      {0x9000701Au, true, "OneDrive Files On-Demand"},
+      {0x9000F01Au, true, "cloud files, last of its tags"},
+      {0x80000021u, true, "OneDrive"},
+      {0x80000013u, true, "deduplicated"},
+      {0x80000017u, true, "overlay (WOF)"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(WalksReparseFolder(c.tag), c.walked) << c.what << " " << std::hex << c.tag;
+  }
+}
+
+std::wstring CurrentFolder() {
+  std::wstring folder(32768, L'\0');
+  folder.resize(GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]));
+  return folder;
+}
+
+TEST(ToolOnWindows, ToolPathsPastMaxPathTakeTheExtendedForm) {
+  const std::string folder = std::string(150, 'f') + "\\" + std::string(150, 'g');
+  struct Case {
+    std::string path;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"C:\\photos\\a.bmp", L"C:\\photos\\a.bmp"},
+      {"C:\\" + folder + "\\a.bmp",
+       L"\\\\?\\C:\\" + std::wstring(folder.begin(), folder.end()) + L"\\a.bmp"},
+      {"C:/" + std::string(150, 'f') + "/" + std::string(150, 'g') + "/a.bmp",
+       L"\\\\?\\C:\\" + std::wstring(folder.begin(), folder.end()) + L"\\a.bmp"},
+      {"\\\\server\\share\\" + folder,
+       L"\\\\?\\UNC\\server\\share\\" + std::wstring(folder.begin(), folder.end())},
+      {"\\\\?\\C:\\a.bmp", L"\\\\?\\C:\\a.bmp"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.path);
+    std::wstring systemPath;
+    std::string why;
+    ASSERT_TRUE(ToSystemPath(c.path, &systemPath, &why)) << why;
+    EXPECT_EQ(systemPath, c.expected);
+  }
+  std::wstring relative;
+  std::string why;
+  ASSERT_TRUE(ToSystemPath("a.bmp", &relative, &why)) << why;
+  EXPECT_EQ(relative, JoinSystemPath(CurrentFolder(), L"a.bmp"));
+}
+
+TEST(ToolOnWindows, NamesTheSystemCannotTakeAreRefusedWithTheReason) {
+  std::wstring systemPath;
+  std::string why;
+  EXPECT_FALSE(ToSystemPath("caf\xE9.bmp", &systemPath, &why));
+  EXPECT_EQ(why, "the name is not valid UTF-8");
+  EXPECT_FALSE(ToSystemPath("", &systemPath, &why));
+  EXPECT_EQ(why, "the name is empty");
+}
+
+TEST(ToolOnWindows, ANameJoinsAFolderWithOneSeparator) {
+  EXPECT_EQ(JoinSystemPath(L"C:\\", L"*"), L"C:\\*");
+  EXPECT_EQ(JoinSystemPath(L"\\\\?\\C:\\photos", L"*"), L"\\\\?\\C:\\photos\\*");
+}
+
+}  // namespace
+}  // namespace zelvo_tool
