@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "console.h"
 
@@ -20,11 +21,15 @@ std::atomic<bool> interrupted{false};
 // most of that, and the rest is left for the last line.
 constexpr DWORD kClosingGraceMilliseconds = 4000;
 
-// Ends the process now. The temporary files of the files in flight are
-// marked for deletion while they are written, so the system removes them
-// with it, and their destinations are as they were.
+// Ends the process now, after an ASCII line written straight to the handle:
+// the C library's stream may be locked by a thread this one interrupted.
+// The temporary files of the files in flight are marked for deletion while
+// they are written, so the system removes them with the process, and
+// their destinations are as they were.
 void StopAtOnce(const char *line) {
-  WriteStandardError(line);
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written,
+            nullptr);
   TerminateProcess(GetCurrentProcess(), 130);
 }
 

@@ -39,15 +39,17 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   return true;
 }
 
+// What is there, as read(2) gives it: fread would wait for a whole block,
+// so names from a pipe that come slowly would wait for the ones after them.
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {
-  FILE *file = static_cast<FILE *>(file_);
-  const size_t count = std::fread(buffer, 1, size, file);
-  if (count == 0 && std::ferror(file)) {
+  const int count = _read(_fileno(static_cast<FILE *>(file_)), buffer, size);
+  if (count < 0) {
     *why = Interrupted() ? std::string() : std::string("cannot read the list");
     return -1;
   }
-  return static_cast<long>(count);
+  return count;
 }
+
 void NameListFile::TrimLineEnd(char separator, std::string *name) {
   if (separator == '\n' && !name->empty() && name->back() == '\r') {
     name->pop_back();  // a list written with Windows line ends
