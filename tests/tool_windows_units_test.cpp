@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The Windows tool's own decisions as units, built from their sources:
-// which folders that are reparse points the walk of -r enters, and the
-// form of the paths the tool's own calls give the system.
+// The Windows tool's own path form as a unit, built from its sources: the
+// paths the tool's own calls give the system.
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -12,33 +11,10 @@
 
 #include <string>
 
-#include "windows/reparse_folders_windows.h"
 #include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 namespace {
-
-TEST(ToolOnWindows, TheWalkEntersReparseFoldersThatAreNoNameSurrogates) {
-  struct Case {
-    uint32_t tag;
-    bool walked;
-    const char *what;
-  };
-  const Case cases[] = {
-      {0xA000000Cu, false, "symbolic link"},
-      {0xA0000003u, false, "junction or mount point"},
-      {0xA0001027u, false, "container layer link"},
-      {0x9000001Au, true, "cloud files placeholder"},
-      {0x9000701Au, true, "OneDrive Files On-Demand"},
-      {0x9000F01Au, true, "cloud files, last of its tags"},
-      {0x80000021u, true, "OneDrive"},
-      {0x80000013u, true, "deduplicated"},
-      {0x80000017u, true, "overlay (WOF)"},
-  };
-  for (const Case &c : cases) {
-    EXPECT_EQ(WalksReparseFolder(c.tag), c.walked) << c.what << " " << std::hex << c.tag;
-  }
-}
 
 std::wstring CurrentFolder() {
   std::wstring folder(32768, L'\0');

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "../resize/file/unicode.h"
+#include "../resize/windows/reparse_tags_windows.h"
 #include "console.h"
 #include "file_names.h"
 #include "tree_walk.h"
-#include "windows/reparse_folders_windows.h"
 #include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
@@ -34,11 +34,14 @@ std::string ErrorText(DWORD error) {
 
 bool WalkFolder(const std::string &path, const std::string &below, const TreeVisitor &visitor);
 
-// Whether a subfolder found by the walk is entered: the find data's
-// dwReserved0 holds the tag of a reparse point.
+// Whether a subfolder found by the walk is entered: not a name surrogate
+// (a link to a folder, a junction, a mount point), which names another
+// place, as the walk follows no link; any other reparse point (OneDrive's
+// cloud folders, where Pictures often lives) is a folder where it is. The
+// find data's dwReserved0 holds the tag of a reparse point.
 bool EntersSubfolder(const WIN32_FIND_DATAW &data) {
   return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
-         WalksReparseFolder(data.dwReserved0);
+         !zelvo::IsNameSurrogateTag(data.dwReserved0);
 }
 
 // One entry of a folder being read: a file goes to the visitor at once, a
