@@ -19,14 +19,14 @@ void WriteStandardError(const std::string &text);
 // SIGINT, SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break, closing the
 // console, logging off and shutting down) only set a flag from now on; a
 // second Ctrl-C or signal ends the process at once with status 130, and on
-// POSIX SIGPIPE is ignored. On Windows the system ends the process a few
-// seconds after closing, logoff or shutdown: the handler holds it for the
-// run to finish its files in flight and end with 130, and ends it with 130
-// itself just before the system would. A signal the
-// process was started ignoring stays ignored. On POSIX a blocking read in
-// the thread that takes the signal returns early: the batch blocks the
-// signals around starting its other threads, so that thread is the one
-// reading the names.
+// POSIX SIGPIPE is ignored. A signal the process was started ignoring
+// stays ignored. On POSIX a blocking read in the thread that takes the
+// signal returns early: the batch blocks the signals around starting its
+// other threads, so that thread is the one reading the names. On Windows
+// the system ends the process a few seconds after closing, logoff or
+// shutdown: the handler holds it meanwhile, so the run can finish its
+// files in flight and end with 130, and ends it with 130 itself just
+// before the system would.
 void CatchInterrupts();
 bool Interrupted();
 void BlockInterrupts();
