@@ -130,7 +130,7 @@ if(TARGET zelvo-resize)
                                                                    "${PROJECT_SOURCE_DIR}/include")
   target_compile_definitions(zelvo_tool_windows_unit_tests PRIVATE ZELVO_RESIZER_STATIC)
   target_compile_features(zelvo_tool_windows_unit_tests PRIVATE cxx_std_17)
-  target_link_libraries(zelvo_tool_windows_unit_tests PRIVATE zelvo_long_path_windows
+  target_link_libraries(zelvo_tool_windows_unit_tests PRIVATE ${zelvo_tool_path_library}
                                                               GTest::gtest_main)
   zelvo_set_warnings(zelvo_tool_windows_unit_tests)
   gtest_discover_tests(zelvo_tool_windows_unit_tests DISCOVERY_MODE PRE_TEST)
