@@ -4,6 +4,7 @@
 
 #include "file_names.h"
 #include "output_folders.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -13,12 +14,12 @@ bool OutputFolders::MakePath(const std::string &below, std::string *why) {
   std::string path = top_;
   for (const std::string &name : Components(below)) {
     path = JoinPath(path, name);
-    PathString wide;
-    if (!ToPathString(path, &wide)) {
-      *why = path + ": the name is not valid UTF-8";
+    std::wstring systemPath;
+    if (!ToSystemPath(path, &systemPath, why)) {
+      *why = path + ": " + *why;
       return false;
     }
-    if (CreateDirectoryW(wide.c_str(), nullptr)) {
+    if (CreateDirectoryW(systemPath.c_str(), nullptr)) {
       FolderIdentity identity{};
       if (FindFolderIdentity(path, &identity)) {
         RememberMade(identity);

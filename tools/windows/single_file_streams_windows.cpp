@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The single-file form on Windows: files by name only.
-#include <cstdio>
-
 #include "ZelvoResizer.h"
+#include "console.h"
 #include "single_file_streams.h"
 #include "tool_arguments.h"
 #include "tool_messages.h"
@@ -20,7 +19,7 @@ int ResizeNamedFiles(const SingleFile &file) {
   Failure failure{};
   failure.status = Resize(file.source, file.destination, file.percent, &failure.systemError);
   if (failure.status == ZELVO_STATUS_DONE) {
-    std::fputs(EmptyFileWarning(file.destination, file.destination).c_str(), stderr);
+    WriteStandardError(EmptyFileWarning(file.destination, file.destination));
     return 0;
   }
   failure.source = file.source;
@@ -28,7 +27,7 @@ int ResizeNamedFiles(const SingleFile &file) {
   failure.sourceFile = file.source;
   failure.destinationFile = file.destination;
   failure.percent = file.percent;
-  std::fputs(FailureLine(failure).c_str(), stderr);
+  WriteStandardError(FailureLine(failure));
   return 1;
 }
 
