@@ -145,11 +145,24 @@ TEST(CommandLine, DashIsStandardInputOrOutputRedirectedToFiles) {
 
 TEST(CommandLine, DashFailuresNameTheStream) {
   TempFolder folder;
-  WriteBytes(folder / "short.bmp", {'B', 'M'});
-  const ToolRun run = RunTool({"-", Arg(folder / "out.bmp"), "50"}, folder, folder / "short.bmp");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "zelvo-resize: standard input: too short to be a BMP file\n");
-  EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+  std::vector<uint8_t> cut = EncodeBmp(PatternPixels(8, 6));
+  cut.resize(100);
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char *says;
+  } cases[] = {
+      {{'B', 'M'}, "only 2 bytes; a BMP file starts with a 14-byte file header"},
+      // Read to its end, the stream's length is known too.
+      {cut, "cut short: 100 bytes of the 198 its 8 x 6 pixels need"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.says);
+    WriteBytes(folder / "in.bmp", c.bytes);
+    const ToolRun run = RunTool({"-", Arg(folder / "out.bmp"), "50"}, folder, folder / "in.bmp");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zelvo-resize: standard input: " + std::string(c.says) + "\n");
+    EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+  }
 }
 #endif
 

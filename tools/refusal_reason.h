@@ -11,9 +11,10 @@ namespace zelvo_tool {
 
 // The reason for a status of 2 or 3 at percent, from the start of the file
 // sourceFile, read again, or when that is empty (standard input) from
-// sourceStart, the first bytes the library was given.
+// sourceStart, the first bytes the library was given, and the stream's
+// length where it is known (null otherwise).
 std::string RefusalReason(const std::string &sourceFile, const std::string &sourceStart,
-                          int32_t status, int32_t percent);
+                          const uint64_t *streamLength, int32_t status, int32_t percent);
 
 }  // namespace zelvo_tool
 

@@ -64,8 +64,10 @@ std::string FailureLine(const Failure &failure) {
       return FileLine(failure.source, "cannot open the file for reading" + Because(reason));
     case ZELVO_STATUS_SOURCE_TOO_SHORT:
     case ZELVO_STATUS_SOURCE_REFUSED:
-      return FileLine(failure.source, RefusalReason(failure.sourceFile, failure.sourceStart,
-                                                    failure.status, failure.percent));
+      return FileLine(failure.source,
+                      RefusalReason(failure.sourceFile, failure.sourceStart,
+                                    failure.sourceLengthKnown ? &failure.sourceLength : nullptr,
+                                    failure.status, failure.percent));
     case ZELVO_STATUS_DESTINATION_NOT_WRITTEN:
       return FileLine(failure.destination, WriteFailure(reason, failure.destinationFile));
     default:

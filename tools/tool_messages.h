@@ -13,8 +13,10 @@ namespace zelvo_tool {
 struct Failure {
   std::string source;  // the names as the message shows them
   std::string destination;
-  std::string sourceFile;       // read again for a refusal's reason; empty: not to be read
-  std::string sourceStart;      // without sourceFile: the first bytes the library read
+  std::string sourceFile;   // read again for a refusal's reason; empty: not to be read
+  std::string sourceStart;  // without sourceFile: the first bytes the library read
+  bool sourceLengthKnown;   // and whether the stream's whole length is known:
+  uint64_t sourceLength;
   std::string destinationFile;  // looked at to tell what a failed write left there
   int32_t percent;
   int32_t status;

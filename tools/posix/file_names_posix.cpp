@@ -4,12 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "../resize/file/unicode.h"
 #include "file_names.h"
 #include "posix/descriptor_posix.h"
 
 namespace zelvo_tool {
 
 const char kPathSeparator[] = "/";
+
+bool ToPathString(const std::string &name, PathString *out) {
+  out->clear();
+  return zelvo::AppendFileNameAsUtf16(name.data(), name.size(), out);
+}
 
 bool IsPathSeparator(char c) {
   return c == '/';

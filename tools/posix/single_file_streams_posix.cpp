@@ -42,6 +42,7 @@ std::string StreamFailureLine(const SingleFile &file, Failure &&failure, const I
   failure.destination = file.destination == "-" ? kStandardOutput : file.destination;
   failure.sourceFile = file.source == "-" ? std::string() : file.source;
   failure.sourceStart = input.head();
+  failure.sourceLengthKnown = input.WholeLength(&failure.sourceLength);
   failure.destinationFile = file.destination;
   failure.percent = file.percent;
   return FailureLine(failure);

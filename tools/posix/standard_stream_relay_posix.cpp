@@ -136,6 +136,8 @@ void InputRelay::Copy() {
     }
     const ssize_t count = ReadSome(STDIN_FILENO, block.data(), block.size(), &error_);
     KeepHead(block.data(), count, &head_);
+    ended_ = count == 0;
+    copied_ += count > 0 ? static_cast<uint64_t>(count) : 0;
     int stopped = 0;  // the library has read all it needs
     if (count <= 0 ||
         !WriteAll(writeEnd_.get(), block.data(), static_cast<size_t>(count), &stopped)) {

@@ -10,6 +10,7 @@
 #define ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -36,6 +37,11 @@ class InputRelay {
   int Finish();
   // Once finished: the first kHeadSize bytes read from standard input.
   const std::string &head() const { return head_; }
+  // Once finished: its length, when it was read to its end.
+  bool WholeLength(uint64_t *length) const {
+    *length = copied_;
+    return ended_;
+  }
 
  private:
   void Copy();
@@ -47,6 +53,8 @@ class InputRelay {
   std::thread thread_;
   int error_ = 0;
   std::string head_;
+  uint64_t copied_ = 0;
+  bool ended_ = false;
 };
 
 // The library to standard output.

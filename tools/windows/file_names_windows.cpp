@@ -5,12 +5,28 @@
 
 #include <memory>
 
+#include "../resize/file/unicode.h"
 #include "file_names.h"
 #include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
 const char kPathSeparator[] = "\\";
+
+bool ToPathString(const std::string &name, PathString *out) {
+  // Valid UTF-8 alone: then no byte is carried as a lone surrogate, which
+  // would name another file here.
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+  const unsigned char *end = p + name.size();
+  for (size_t length = 0; p < end; p += length) {
+    zelvo::DecodeUtf8(p, end, &length);
+    if (length == 0) {
+      return false;
+    }
+  }
+  out->clear();
+  return zelvo::AppendFileNameAsUtf16(name.data(), name.size(), out);
+}
 
 bool IsPathSeparator(char c) {
   return c == '/' || c == '\\';
