@@ -90,11 +90,12 @@ uint64_t FileSize(const std::string &path) {
 
 bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes,
                    uint64_t *length) {
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
+  std::wstring systemPath;
+  std::string why;
+  if (!ToSystemPath(path, &systemPath, &why)) {
     return false;
   }
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ,
+  const HANDLE file = CreateFileW(systemPath.c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
