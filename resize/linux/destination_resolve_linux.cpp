@@ -34,6 +34,8 @@ struct Walk {
   // Components still to walk, the next one last.
   std::vector<std::string> pending;
   int links = 0;
+  // Set when the rules refused a link on the way.
+  bool refused = false;
 };
 
 // Where a component is looked up. Entries of the root reached by "/" go by
@@ -119,7 +121,11 @@ bool MayFollow(Walk *walk, const struct stat &link) {
     errno = ELOOP;
     return false;
   }
-  return TrustedThere(walk->folder.get(), link.st_uid);
+  if (!TrustedThere(walk->folder.get(), link.st_uid)) {
+    walk->refused = errno == EACCES;
+    return false;
+  }
+  return true;
 }
 
 bool ReadLinkText(const Place &place, const struct stat &link, std::string *text) {
@@ -272,6 +278,26 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
 }
 
 }  // namespace
+
+bool EnterFolderUnderRules(int folder, const std::string &name, UniqueFd *entered, bool *refused) {
+  Walk walk;
+  *refused = false;
+  walk.folder = UniqueFd(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!walk.folder.valid()) {
+    return false;
+  }
+  walk.pending.push_back(name);
+  while (!walk.pending.empty()) {
+    const std::string next = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    if (!EnterFolder(next, &walk)) {
+      *refused = walk.refused;
+      return false;
+    }
+  }
+  *entered = std::move(walk.folder);
+  return true;
+}
 
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved) {
   Walk walk;

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "name_list.h"
+#include "posix/standard_descriptors_posix.h"
 
 namespace zelvo_tool {
 
@@ -24,6 +25,10 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   if (path == "-") {
     standardInput_ = true;
     fd_ = STDIN_FILENO;
+    if (StandardDescriptorWasClosed(fd_)) {
+      *why = std::strerror(EBADF);  // /dev/null stands in for it now
+      return false;
+    }
   } else {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The output folders of -r on POSIX systems, made and entered through the
-// descriptor of the folder above each.
+// descriptor of the folder above each, every folder entered under the
+// library's rule (EnterFolderUnderRules) and every one made with mkdirat
+// in a folder so entered, never through a link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "file_names.h"
+#include "linux/destination_resolve_linux.h"
 #include "output_folders.h"
 #include "posix/descriptor_posix.h"
 
@@ -17,90 +21,128 @@ namespace zelvo_tool {
 namespace {
 
 // Enough to make and open names below it, with no need to read it.
-#if defined(O_PATH)
 constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
 
 std::string SystemReason(const std::string &what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-// The kernel's protected-links rule: in a sticky world-writable folder a
-// link is followed only when it belongs to the caller or to the folder's
-// owner, so no other user of a shared folder can point the writes
-// elsewhere.
-bool MayFollow(const struct stat &folder, const struct stat &link) {
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (folder.st_mode & shared) != shared || link.st_uid == geteuid() ||
-         link.st_uid == folder.st_uid;
+bool IdentityOfFd(int fd, FolderIdentity *identity) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return false;
+  }
+  identity->device = static_cast<uint64_t>(info.st_dev);
+  identity->index = static_cast<uint64_t>(info.st_ino);
+  return true;
 }
 
-// name in parent is no folder of its own: follows it when it is a link the
-// rule allows, else says what it is.
-int EnterThroughLink(int parent, const std::string &name, const std::string &path,
-                     std::string *why) {
-  struct stat link;
-  struct stat folder;
-  if (fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
-    *why = path + " is not a folder";
-    return -1;
+// Enters name in parent, making it when nothing has that name; -1 with why
+// (about the folder's path, built only then) otherwise. A link that leads
+// nowhere is not made through.
+int EnterOrMake(int parent, const std::string &name, const std::function<std::string()> &path,
+                bool *made, std::string *why) {
+  *made = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    zelvo::UniqueFd entered;
+    bool refused = false;
+    if (zelvo::EnterFolderUnderRules(parent, name, &entered, &refused)) {
+      return entered.Release();
+    }
+    const int error = errno;
+    struct stat info;
+    if (refused) {
+      *why = path() + " is a link another user made in a shared sticky folder; not followed";
+      return -1;
+    }
+    if (error == ENOTDIR) {
+      *why = path() + " is not a folder";
+      return -1;
+    }
+    if (error != ENOENT || attempt > 0 ||
+        fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      *why = SystemReason("cannot enter the folder " + path(), error);
+      return -1;
+    }
+    if (mkdirat(parent, name.c_str(), 0777) == 0) {
+      *made = true;
+    } else if (errno != EEXIST) {  // EEXIST: made by someone else just now
+      *why = SystemReason("cannot make the folder " + path(), errno);
+      return -1;
+    }
   }
-  if (fstat(parent, &folder) != 0 || !MayFollow(folder, link)) {
-    *why = path + " is a link another user made in a shared sticky folder; not followed";
-    return -1;
-  }
-  const int fd = openat(parent, name.c_str(), kFolderFlags);
-  if (fd < 0) {
-    *why = SystemReason("cannot enter the folder " + path, errno);
-  }
-  return fd;
+  return -1;
 }
 
 }  // namespace
 
-bool OutputFolders::MakePath(const std::string &below, std::string *why) {
+OutputFolder::~OutputFolder() {
+  close(static_cast<int>(handle_));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size_t previous,
+                                                             std::string *why) {
   Descriptor folder;
-  folder.Reset(open(top_.c_str(), kFolderFlags));  // FOLDER as named, resolved as the system does
-  if (folder.get() < 0) {
-    *why = SystemReason("cannot enter the folder " + top_, errno);
-    return false;
+  size_t level = 0;  // folder is the output folder of chain_[level - 1]
+  if (common > 0) {
+    folder.Reset(fcntl(static_cast<int>(last_->handle()), F_DUPFD_CLOEXEC, 0));
+    // Up through "..", each step checked: a folder reached through a link
+    // has another parent, and is then found again from FOLDER.
+    for (level = previous; level > common; --level) {
+      Descriptor up;
+      up.Reset(openat(folder.get(), "..", kFolderFlags));
+      FolderIdentity found{};
+      if (up.get() < 0 || !IdentityOfFd(up.get(), &found) ||
+          !SameFolder(found, identities_[level - 2])) {
+        folder.Close();
+        break;
+      }
+      folder.Swap(up);
+    }
   }
-  std::string path = top_;
-  for (const std::string &name : Components(below)) {
-    path = JoinPath(path, name);
-    Descriptor next;
-    next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+  if (folder.get() < 0) {
+    // FOLDER as named, resolved as the system does.
+    folder.Reset(open(top_.c_str(), kFolderFlags));
+    if (folder.get() < 0) {
+      *why = SystemReason("cannot enter the folder " + top_, errno);
+      return nullptr;
+    }
+    level = 0;
+    if (!treeName_.empty()) {
+      bool made = false;
+      folder.Reset(EnterOrMake(
+          folder.get(), treeName_, [this] { return OutputPath(0); }, &made, why));
+      if (folder.get() < 0) {
+        return nullptr;
+      }
+    }
+    if (!IdentityOfFd(folder.get(), &identities_[0])) {
+      *why = SystemReason("cannot enter the folder " + OutputPath(0), errno);
+      return nullptr;
+    }
+    level = 1;
+  }
+  for (; level < chain_.size(); ++level) {
     bool made = false;
-    if (next.get() < 0 && errno == ENOENT) {
-      if (mkdirat(folder.get(), name.c_str(), 0777) == 0) {
-        made = true;
-      } else if (errno != EEXIST) {  // EEXIST: another worker made it just now
-        *why = SystemReason("cannot make the folder " + path, errno);
-        return false;
-      }
-      next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    Descriptor next;
+    next.Reset(EnterOrMake(
+        folder.get(), chain_[level]->name, [this, level] { return OutputPath(level); }, &made,
+        why));
+    if (next.get() < 0) {
+      return nullptr;
     }
-    struct stat info;
-    if (next.get() >= 0 && made && fstat(next.get(), &info) == 0) {
-      FolderIdentity identity{};
-      identity.device = static_cast<uint64_t>(info.st_dev);
-      identity.index = static_cast<uint64_t>(info.st_ino);
-      RememberMade(identity);
+    if (!IdentityOfFd(next.get(), &identities_[level])) {
+      *why = SystemReason("cannot enter the folder " + OutputPath(level), errno);
+      return nullptr;
     }
-    if (next.get() < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-      next.Reset(EnterThroughLink(folder.get(), name, path, why));
-      if (next.get() < 0) {
-        return false;
-      }
-    } else if (next.get() < 0) {
-      *why = SystemReason("cannot enter the folder " + path, errno);
-      return false;
+    if (made) {
+      RememberMade(identities_[level]);
     }
     folder.Swap(next);
   }
-  return true;
+  const int fd = folder.Release();
+  return std::make_shared<const OutputFolder>(fd, "/proc/self/fd/" + std::to_string(fd),
+                                              identities_.back());
 }
 
 }  // namespace zelvo_tool

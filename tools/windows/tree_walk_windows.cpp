@@ -3,6 +3,8 @@
 // folders are not entered.
 #include <windows.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "../resize/file/unicode.h"
@@ -29,12 +31,26 @@ std::string ErrorText(DWORD error) {
   return "system error " + std::to_string(error);
 }
 
-bool WalkFolder(const std::string &path, const std::string &below, const TreeVisitor &visitor);
+bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVisitor &visitor);
+
+bool OfferFile(const std::shared_ptr<const WalkedFolder> &folder, const std::string &path,
+               const std::string &name, const TreeVisitor &visitor) {
+  FoundFile file;
+  file.folder = folder;
+  file.name = name;
+  file.kind = SourceKind::kFile;
+  file.error = 0;
+  if (!visitor.countOnly) {
+    file.kind = file.source.OpenNamed(JoinPath(path, name));
+  }
+  return visitor.file(std::move(file));
+}
 
 // One entry of a folder being read: a file goes to the visitor at once, a
 // subfolder (not a junction or a link: those are reparse points) waits.
-bool TakeEntry(const WIN32_FIND_DATAW &data, const std::string &path, const std::string &below,
-               const TreeVisitor &visitor, std::vector<std::string> *subfolders) {
+bool TakeEntry(const WIN32_FIND_DATAW &data, const std::shared_ptr<const WalkedFolder> &folder,
+               const std::string &path, const TreeVisitor &visitor,
+               std::vector<std::string> *subfolders) {
   std::string name;
   if (!zelvo::AppendUtf16AsUtf8(data.cFileName, &name)) {
     visitor.failed(path, "a name in the folder is not valid UTF-16");
@@ -49,10 +65,11 @@ bool TakeEntry(const WIN32_FIND_DATAW &data, const std::string &path, const std:
     }
     return true;
   }
-  return !HasBmpExtension(name) || visitor.file(JoinPath(path, name), below, name);
+  return !HasBmpExtension(name) || OfferFile(folder, path, name, visitor);
 }
 
-bool WalkFolder(const std::string &path, const std::string &below, const TreeVisitor &visitor) {
+bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVisitor &visitor) {
+  const std::string path = FolderPath(*folder);
   std::vector<std::string> subfolders;
   {
     PathString pattern;
@@ -67,7 +84,7 @@ bool WalkFolder(const std::string &path, const std::string &below, const TreeVis
       return true;
     }
     do {
-      if (!TakeEntry(data, path, below, visitor, &subfolders)) {
+      if (!TakeEntry(data, folder, path, visitor, &subfolders)) {
         return false;
       }
     } while (FindNextFileW(find.handle, &data));
@@ -84,7 +101,11 @@ bool WalkFolder(const std::string &path, const std::string &below, const TreeVis
     if (FindFolderIdentity(subfolder, &identity) && visitor.skip(identity)) {
       continue;
     }
-    if (!WalkFolder(subfolder, JoinBelow(below, name), visitor)) {
+    auto below = std::make_shared<WalkedFolder>();
+    below->above = folder;
+    below->name = name;
+    below->depth = folder->depth + 1;
+    if (!WalkFolder(below, visitor)) {
       return false;
     }
   }
@@ -123,7 +144,10 @@ bool WalkTree(const std::string &root, const TreeVisitor &visitor) {
     visitor.failed(root, kCannotRead + ErrorText(GetLastError()));
     return true;
   }
-  return WalkFolder(root, "", visitor);
+  auto top = std::make_shared<WalkedFolder>();
+  top->name = root;
+  top->depth = 0;
+  return WalkFolder(top, visitor);
 }
 
 }  // namespace zelvo_tool
