@@ -279,18 +279,18 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
 
 }  // namespace
 
-bool EnterFolderUnderRules(int folder, const std::string &name, UniqueFd *entered, bool *refused) {
+bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered, bool *refused) {
   Walk walk;
   *refused = false;
-  walk.folder = UniqueFd(fcntl(folder, F_DUPFD_CLOEXEC, 0));
-  if (!walk.folder.valid()) {
+  walk.folder = folder == AT_FDCWD ? OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY)
+                                   : UniqueFd(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!walk.folder.valid() || !ContinueWith(path, &walk)) {
     return false;
   }
-  walk.pending.push_back(name);
   while (!walk.pending.empty()) {
-    const std::string next = std::move(walk.pending.back());
+    const std::string name = std::move(walk.pending.back());
     walk.pending.pop_back();
-    if (!EnterFolder(next, &walk)) {
+    if (!EnterFolder(name, &walk)) {
       *refused = walk.refused;
       return false;
     }

@@ -21,7 +21,7 @@ namespace zelvo_tool {
 namespace {
 
 // Enough to make and open names below it, with no need to read it.
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string SystemReason(const std::string &what, int error) {
   return what + ": " + std::strerror(error);
@@ -101,12 +101,17 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
     }
   }
   if (folder.get() < 0) {
-    // FOLDER as named, resolved as the system does.
-    folder.Reset(open(top_.c_str(), kFolderFlags));
-    if (folder.get() < 0) {
-      *why = SystemReason("cannot enter the folder " + top_, errno);
+    // FOLDER under the same rule: a link planted on its way is not taken.
+    zelvo::UniqueFd top;
+    bool refused = false;
+    if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top_, &top, &refused)) {
+      *why = refused ? top_ +
+                           " is reached through a link another user made in a shared sticky "
+                           "folder; not followed"
+                     : SystemReason("cannot enter the folder " + top_, errno);
       return nullptr;
     }
+    folder.Reset(top.Release());
     level = 0;
     if (!treeName_.empty()) {
       bool made = false;
