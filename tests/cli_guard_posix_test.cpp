@@ -7,12 +7,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -366,6 +369,96 @@ TEST(BatchUnderAttack, NoOutputFolderIsMadeThroughAPlantedLink) {
     EXPECT_EQ(NamesIn(victim), std::vector<std::string>{});
     fs::remove_all(sticky);
     fs::remove_all(victim);
+  }
+}
+
+// A pseudo-terminal for the tool's standard error.
+struct Terminal {
+  Descriptor master;
+  Descriptor slave;
+  bool Open() {
+    master.fd = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master.fd < 0 || fcntl(master.fd, F_SETFD, FD_CLOEXEC) != 0 || grantpt(master.fd) != 0 ||
+        unlockpt(master.fd) != 0) {
+      return false;
+    }
+    slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return slave.fd >= 0;
+  }
+  // What the terminal shows until text is among it or the tool is gone.
+  std::string ReadUntil(const std::string &text) {
+    std::string shown;
+    char buffer[4096];
+    while (shown.find(text) == std::string::npos) {
+      const ssize_t count = read(master.fd, buffer, sizeof buffer);
+      if (count > 0) {
+        shown.append(buffer, static_cast<size_t>(count));
+      } else if (count == 0 || errno != EINTR) {
+        break;
+      }
+    }
+    return shown;
+  }
+};
+
+// The total of a -r run and of a run from a list file shows while the
+// first file is still at work: here one held by a lease of the test's,
+// which the library's open waits on until the test gives it up.
+TEST(BatchUnderAttack, TheTotalShowsLongBeforeTheRunEnds) {
+  if (ToolUnderEmulator()) {
+    GTEST_SKIP() << "the emulator's opens are not the tool's";
+  }
+  TempFolder folder;
+  const fs::path photos = folder / "photos";
+  WriteSource(photos / "held.bmp");
+  for (const char *name : {"a.bmp", "sub/b.bmp", "sub/deeper/c.bmp"}) {
+    WriteSource(photos / name);
+  }
+  {
+    std::ofstream list(folder / "list.txt");
+    for (const char *name : {"held.bmp", "a.bmp", "sub/b.bmp"}) {
+      list << Arg(photos / name) << "\n";
+    }
+  }
+  const struct {
+    const char *what;
+    Arguments arguments;
+    const char *total;
+  } cases[] = {
+      {"-r", {"-r", Arg(photos)}, " of 4 files"},
+      {"-f", {"-f", Arg(folder / "list.txt")}, " of 3 files"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder / "out");
+    fs::create_directory(folder / "out");
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    sigaction(SIGIO, &ignore, &previous);
+    Descriptor lease;
+    lease.fd = open((photos / "held.bmp").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fcntl(lease.fd, F_SETLEASE, F_WRLCK) != 0) {
+      sigaction(SIGIO, &previous, nullptr);
+      GTEST_SKIP() << "no leases here: " << std::strerror(errno);
+    }
+    Terminal terminal;
+    ASSERT_TRUE(terminal.Open());
+    Descriptor nothing;
+    nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    Arguments arguments = {"-p", "50", "-o", Arg(folder / "out"), "-j", "1"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const pid_t pid = Spawn(arguments, nothing.fd, nothing.fd, terminal.slave.fd);
+    terminal.slave.Close();
+    std::string shown = terminal.ReadUntil(c.total);
+    // Shown while the lease still holds the first file (being broken: the
+    // library's open waits on it).
+    EXPECT_NE(fcntl(lease.fd, F_GETLEASE), F_UNLCK) << shown;
+    lease.Close();
+    sigaction(SIGIO, &previous, nullptr);
+    shown += ReadAll(terminal.master.fd);
+    EXPECT_EQ(ExitCode(pid), 0) << shown;
+    EXPECT_NE(shown.find(c.total), std::string::npos) << shown;
   }
 }
 

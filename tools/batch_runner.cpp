@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -114,6 +115,10 @@ struct BatchState {
   ErrorOutput output;
   std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
   std::atomic<bool> allNamed{false};
+  // The names counted ahead (-r, -f of regular files), once all are.
+  std::atomic<uint64_t> counted{0};
+  std::atomic<bool> countKnown{false};
+  std::atomic<bool> stopCounting{false};
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> skipped{0};
   std::atomic<uint64_t> failed{0};
@@ -259,6 +264,19 @@ bool OfferFound(BatchState &state, std::unordered_set<std::string> &outputNames,
   return Hand(state, std::move(item));
 }
 
+// Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
+// holding the tree, never takes an output for a source.
+std::function<bool(const FolderIdentity &)> OutputSkip(BatchState &state,
+                                                       const std::string &treeName) {
+  FolderIdentity treeFolder{};
+  const bool haveTree =
+      FindFolderIdentity(JoinBelow(state.options->outputFolder, treeName), &treeFolder);
+  return [&state, haveTree, treeFolder](const FolderIdentity &folder) {
+    return (state.haveTop && SameFolder(folder, state.topFolder)) ||
+           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
+  };
+}
+
 // -r: every BMP file under the folder root, to FOLDER/<root's name>/<its
 // path below root>, offered as the walk finds it. False to stop reading.
 bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
@@ -270,15 +288,8 @@ bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
     Fail(state, FileLine(root, "names no folder to make in " + top));
     return true;
   }
-  // Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
-  // holding the tree, never takes an output for a source.
-  FolderIdentity treeFolder{};
-  const bool haveTree = FindFolderIdentity(JoinBelow(top, treeName), &treeFolder);
   TreeVisitor visitor;
-  visitor.skip = [&](const FolderIdentity &folder) {
-    return (state.haveTop && SameFolder(folder, state.topFolder)) ||
-           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
-  };
+  visitor.skip = OutputSkip(state, treeName);
   visitor.failed = [&](const std::string &folder, const std::string &why) {
     state.named.fetch_add(1);
     Fail(state, FileLine(folder, why));
@@ -317,12 +328,77 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
   return Hand(state, std::move(item));
 }
 
+// What a name will count for in the run: with -r a folder is as many as
+// its walk names (files and folders it cannot read), counted by a walk that
+// opens no file. Cut short once the count is not wanted any more.
+uint64_t CountName(BatchState &state, const std::string &name) {
+  std::string treeName;
+  if (!state.options->recursive || !IsFolder(name) || !TreeOutputName(name, &treeName)) {
+    return 1;
+  }
+  uint64_t count = 0;
+  TreeVisitor visitor;
+  visitor.countOnly = true;
+  const auto skip = OutputSkip(state, treeName);
+  visitor.skip = [&](const FolderIdentity &folder) {
+    return state.stopCounting.load() || skip(folder);
+  };
+  visitor.failed = [&](const std::string &, const std::string &) { ++count; };
+  visitor.file = [&](FoundFile &&) {
+    ++count;
+    return !state.stopCounting.load();
+  };
+  WalkTree(name, visitor);
+  return count;
+}
+
+// Counts, in a thread of its own, the names the run will take, so the
+// progress line has its total (and the time left) long before the last
+// name is read. A list on standard input or a FIFO is read once, as it
+// comes: then the total stays unknown until it is read.
+void CountAhead(BatchState &state) {
+  const BatchOptions &options = *state.options;
+  uint64_t total = 0;
+  for (const std::string &source : options.sources) {
+    if (state.stopCounting.load()) {
+      return;
+    }
+    total += CountName(state, source);
+  }
+  for (const std::string &path : options.lists) {
+    NameListFile list;
+    std::string why;
+    if (path == "-" || !list.Open(path, &why) || !list.IsRegularFile()) {
+      return;
+    }
+    const bool read = list.ReadNames(
+        options.nulSeparated ? '\0' : '\n',
+        [&](std::string &&name) {
+          total += CountName(state, name);
+          return !state.stopCounting.load();
+        },
+        &why);
+    if (!read || state.stopCounting.load()) {
+      return;
+    }
+  }
+  if (!state.stopCounting.load()) {
+    state.counted.store(total);
+    state.countKnown.store(true);
+  }
+}
+
 ProgressFigures Figures(BatchState &state) {
   ProgressFigures figures{};
   figures.failed = state.failed.load();
   figures.finished = state.done.load() + state.skipped.load() + figures.failed;
   figures.totalKnown = state.allNamed.load();
   figures.total = state.named.load();
+  if (!figures.totalKnown && state.countKnown.load()) {
+    // Counted ahead: the tree or a list may have grown since.
+    figures.totalKnown = true;
+    figures.total = std::max(figures.total, state.counted.load());
+  }
   uint64_t bytesRead = 0;
   figures.bytes = BytesReadSoFar(&bytesRead) ? bytesRead - state.bytesReadBefore : 0;
   figures.seconds =
@@ -451,13 +527,25 @@ int RunBatch(const BatchOptions &options) {
   std::vector<std::thread> threads;
   StartWorkers(state, workers, &threads);
   ProgressThread progress;
+  std::thread counter;
   if (state.showProgress) {
     progress.Start(&state.output, [&state] { return Figures(state); });
+    if (!state.allNamed.load()) {
+      try {
+        counter = std::thread([&state] { CountAhead(state); });
+      } catch (const std::system_error &) {
+        // no total ahead, then
+      }
+    }
   }
   UnblockInterrupts();
 
   const bool listsRead = OfferAllNames(state, lists);
   state.allNamed.store(true);
+  state.stopCounting.store(true);
+  if (counter.joinable()) {
+    counter.join();
+  }
   Close(state.queue);
   for (std::thread &thread : threads) {
     thread.join();

@@ -23,6 +23,10 @@ class NameListFile {
   bool Open(const std::string &path, std::string *why);
   const std::string &label() const { return label_; }
 
+  // Whether the list is a regular file, which can be read again (to count
+  // its names ahead) and gives the same names.
+  bool IsRegularFile() const;
+
   // Calls onName for each non-empty name, in order, as soon as its
   // separator (or the end of the list) is read. Stops when onName returns
   // false or an interrupt arrives. False with the reason in why when the

@@ -45,6 +45,11 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   return true;
 }
 
+bool NameListFile::IsRegularFile() const {
+  struct stat info;
+  return fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {
   for (;;) {
     const ssize_t count = read(fd_, buffer, size);

@@ -2,6 +2,7 @@
 // Lists of names on Windows, read through the C library's binary streams.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -38,6 +39,13 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
     return false;
   }
   return true;
+}
+
+bool NameListFile::IsRegularFile() const {
+  // A file on a disk, not a pipe or a console.
+  return file_ != nullptr && !standardInput_ &&
+         GetFileType(reinterpret_cast<HANDLE>(
+             _get_osfhandle(_fileno(static_cast<FILE *>(file_))))) == FILE_TYPE_DISK;
 }
 
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {
