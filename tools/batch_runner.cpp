@@ -500,6 +500,10 @@ int RunBatch(const BatchOptions &options) {
                                                                  ? ": not a folder"
                                                                  : ": no such folder"));
   }
+  std::string why;
+  if (!OpenFilesCanBeHandedOver(&why)) {
+    return ArgumentError(why);
+  }
   std::vector<NameListFile> lists;
   if (const int code = OpenLists(options, &lists)) {
     return code;

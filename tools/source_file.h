@@ -18,6 +18,11 @@ enum class SourceKind {
   kFailed,  // could not be opened; the system's error in errno
 };
 
+// Whether sources and -r's output folders can be handed to the library as
+// the files the tool opened; false with why when they cannot (on Linux, no
+// /proc mounted).
+bool OpenFilesCanBeHandedOver(std::string *why);
+
 class SourceFile {
  public:
   SourceFile() = default;

@@ -49,6 +49,17 @@ void SourceFile::Adopt(intptr_t handle) {
   libraryName_ = "/proc/self/fd/" + std::to_string(handle);
 }
 
+bool OpenFilesCanBeHandedOver(std::string *why) {
+  struct stat info;
+  if (stat("/proc/self/fd", &info) == 0 && S_ISDIR(info.st_mode)) {
+    return true;
+  }
+  *why =
+      "/proc is not mounted: the batch form hands each file it opened to the library as "
+      "/proc/self/fd/N";
+  return false;
+}
+
 SourceKind SourceFile::OpenNamed(const std::string &path) {
   return OpenSourceIn(AT_FDCWD, path.c_str(), this);
 }

@@ -35,6 +35,10 @@ void SourceFile::Adopt(intptr_t handle) {
   handle_ = handle;
 }
 
+bool OpenFilesCanBeHandedOver(std::string *) {
+  return true;  // by name
+}
+
 SourceKind SourceFile::OpenNamed(const std::string &path) {
   Close();
   if (IsFolder(path)) {
