@@ -45,6 +45,13 @@ std::string OutputFolders::OutputPath(size_t level) const {
   return JoinBelow(JoinBelow(top_, treeName_), PathBelow(*chain_[level]));
 }
 
+void OutputFolders::Record(size_t level, const FolderIdentity &identity, bool made) {
+  identities_[level] = identity;
+  if (made) {
+    RememberMade(identity);
+  }
+}
+
 bool OutputFolders::Made(const FolderIdentity &identity) {
   std::lock_guard<std::mutex> lock(mutex_);
   return made_.count({identity.device, identity.index}) != 0;

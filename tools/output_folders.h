@@ -67,6 +67,9 @@ class OutputFolders {
   // previous chain's level previous - 1, to that of chain_'s last level,
   // through level common - 1, which the two chains share.
   std::shared_ptr<const OutputFolder> MakeChain(size_t common, size_t previous, std::string *why);
+  // Records the identity of the output folder of chain_[level], and
+  // whether this run made it.
+  void Record(size_t level, const FolderIdentity &identity, bool made);
 
   const std::string top_;
   std::mutex mutex_;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "file_names.h"
 #include "linux/destination_resolve_linux.h"
@@ -74,6 +75,56 @@ int EnterOrMake(int parent, const std::string &name, const std::function<std::st
   return -1;
 }
 
+// The identity of folder, made or entered as path; false with why.
+bool Identity(int folder, const std::string &path, FolderIdentity *identity, std::string *why) {
+  if (IdentityOfFd(folder, identity)) {
+    return true;
+  }
+  *why = SystemReason("cannot enter the folder " + path, errno);
+  return false;
+}
+
+// From the output folder of level from - 1 (a descriptor that stays open)
+// up to that of level to - 1 through "..", each step checked: a folder
+// reached through a link has another parent. A new descriptor, or -1 when
+// a step leads elsewhere and the way is to be found again from FOLDER.
+int ClimbTo(int folder, size_t from, size_t to, const std::vector<FolderIdentity> &identities) {
+  Descriptor at;
+  at.Reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  for (size_t level = from; level > to && at.get() >= 0; --level) {
+    Descriptor up;
+    up.Reset(openat(at.get(), "..", kFolderFlags));
+    FolderIdentity found{};
+    if (up.get() < 0 || !IdentityOfFd(up.get(), &found) ||
+        !SameFolder(found, identities[level - 2])) {
+      return -1;
+    }
+    at.Swap(up);
+  }
+  return at.Release();
+}
+
+// FOLDER under the rule, so a link planted on its way is not taken, and
+// the tree's folder in it (FOLDER itself for a tree walked as "."); -1
+// with why.
+int EnterTop(const std::string &top, const std::string &treeName,
+             const std::function<std::string()> &treePath, bool *made, std::string *why) {
+  *made = false;
+  zelvo::UniqueFd entered;
+  bool refused = false;
+  if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top, &entered, &refused)) {
+    *why = refused ? top +
+                         " is reached through a link another user made in a shared sticky "
+                         "folder; not followed"
+                   : SystemReason("cannot enter the folder " + top, errno);
+    return -1;
+  }
+  if (treeName.empty()) {
+    return entered.Release();
+  }
+  return EnterOrMake(entered.get(), treeName, treePath, made, why);
+}
+
 }  // namespace
 
 OutputFolder::~OutputFolder() {
@@ -83,48 +134,19 @@ OutputFolder::~OutputFolder() {
 std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size_t previous,
                                                              std::string *why) {
   Descriptor folder;
-  size_t level = 0;  // folder is the output folder of chain_[level - 1]
   if (common > 0) {
-    folder.Reset(fcntl(static_cast<int>(last_->handle()), F_DUPFD_CLOEXEC, 0));
-    // Up through "..", each step checked: a folder reached through a link
-    // has another parent, and is then found again from FOLDER.
-    for (level = previous; level > common; --level) {
-      Descriptor up;
-      up.Reset(openat(folder.get(), "..", kFolderFlags));
-      FolderIdentity found{};
-      if (up.get() < 0 || !IdentityOfFd(up.get(), &found) ||
-          !SameFolder(found, identities_[level - 2])) {
-        folder.Close();
-        break;
-      }
-      folder.Swap(up);
-    }
+    folder.Reset(ClimbTo(static_cast<int>(last_->handle()), previous, common, identities_));
   }
+  size_t level = common;  // folder is the output folder of chain_[level - 1]
   if (folder.get() < 0) {
-    // FOLDER under the same rule: a link planted on its way is not taken.
-    zelvo::UniqueFd top;
-    bool refused = false;
-    if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top_, &top, &refused)) {
-      *why = refused ? top_ +
-                           " is reached through a link another user made in a shared sticky "
-                           "folder; not followed"
-                     : SystemReason("cannot enter the folder " + top_, errno);
+    bool made = false;
+    folder.Reset(EnterTop(
+        top_, treeName_, [this] { return OutputPath(0); }, &made, why));
+    FolderIdentity identity{};
+    if (folder.get() < 0 || !Identity(folder.get(), OutputPath(0), &identity, why)) {
       return nullptr;
     }
-    folder.Reset(top.Release());
-    level = 0;
-    if (!treeName_.empty()) {
-      bool made = false;
-      folder.Reset(EnterOrMake(
-          folder.get(), treeName_, [this] { return OutputPath(0); }, &made, why));
-      if (folder.get() < 0) {
-        return nullptr;
-      }
-    }
-    if (!IdentityOfFd(folder.get(), &identities_[0])) {
-      *why = SystemReason("cannot enter the folder " + OutputPath(0), errno);
-      return nullptr;
-    }
+    Record(0, identity, made);
     level = 1;
   }
   for (; level < chain_.size(); ++level) {
@@ -133,16 +155,11 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
     next.Reset(EnterOrMake(
         folder.get(), chain_[level]->name, [this, level] { return OutputPath(level); }, &made,
         why));
-    if (next.get() < 0) {
+    FolderIdentity identity{};
+    if (next.get() < 0 || !Identity(next.get(), OutputPath(level), &identity, why)) {
       return nullptr;
     }
-    if (!IdentityOfFd(next.get(), &identities_[level])) {
-      *why = SystemReason("cannot enter the folder " + OutputPath(level), errno);
-      return nullptr;
-    }
-    if (made) {
-      RememberMade(identities_[level]);
-    }
+    Record(level, identity, made);
     folder.Swap(next);
   }
   const int fd = folder.Release();

@@ -47,8 +47,9 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
     if (!MakeFolder(OutputPath(0), &made, why)) {
       return nullptr;
     }
-    if (made && FindFolderIdentity(OutputPath(0), &identities_[0])) {
-      RememberMade(identities_[0]);
+    FolderIdentity identity{};
+    if (FindFolderIdentity(OutputPath(0), &identity)) {
+      Record(0, identity, made);
     }
   }
   for (size_t level = common > 0 ? common : 1; level < chain_.size(); ++level) {
@@ -57,8 +58,9 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
     if (!MakeFolder(path, &made, why)) {
       return nullptr;
     }
-    if (made && FindFolderIdentity(path, &identities_[level])) {
-      RememberMade(identities_[level]);
+    FolderIdentity identity{};
+    if (FindFolderIdentity(path, &identity)) {
+      Record(level, identity, made);
     }
   }
   const std::string path = OutputPath(chain_.size() - 1);
