@@ -343,7 +343,7 @@ TEST(BatchUnderAttack, NoOutputFolderIsMadeThroughAPlantedLink) {
       {"FOLDER is the planted link", "thumbs", "", "thumbs",
        " is reached through a link another user made in a shared sticky folder; not followed"},
       {"the tree's folder is a chain to it", "evil", "tree", "",
-       " is a link another user made in a shared sticky folder; not followed"},
+       " leads through a link another user made in a shared sticky folder; not followed"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

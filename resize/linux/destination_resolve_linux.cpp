@@ -34,8 +34,8 @@ struct Walk {
   // Components still to walk, the next one last.
   std::vector<std::string> pending;
   int links = 0;
-  // Set when the rules refused a link on the way.
-  bool refused = false;
+  // Which link the rules refused, counted from 1 as met; 0 for none.
+  int refusedLink = 0;
 };
 
 // Where a component is looked up. Entries of the root reached by "/" go by
@@ -122,7 +122,7 @@ bool MayFollow(Walk *walk, const struct stat &link) {
     return false;
   }
   if (!TrustedThere(walk->folder.get(), link.st_uid)) {
-    walk->refused = errno == EACCES;
+    walk->refusedLink = errno == EACCES ? walk->links : 0;
     return false;
   }
   return true;
@@ -279,9 +279,10 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
 
 }  // namespace
 
-bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered, bool *refused) {
+bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered,
+                           int *refusedLink) {
   Walk walk;
-  *refused = false;
+  *refusedLink = 0;
   walk.folder = folder == AT_FDCWD ? OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY)
                                    : UniqueFd(fcntl(folder, F_DUPFD_CLOEXEC, 0));
   if (!walk.folder.valid() || !ContinueWith(path, &walk)) {
@@ -291,7 +292,7 @@ bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entere
     const std::string name = std::move(walk.pending.back());
     walk.pending.pop_back();
     if (!EnterFolder(name, &walk)) {
-      *refused = walk.refused;
+      *refusedLink = walk.refusedLink;
       return false;
     }
   }

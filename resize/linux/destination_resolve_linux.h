@@ -44,10 +44,12 @@ bool ResolveDestination(const std::string &path, ResolvedDestination *resolved);
 // folder on its way: every link, and each step of its chain, followed only
 // as the rules above allow. *entered is an O_PATH descriptor. False with
 // errno set: ENOENT when a component or a link's target is absent, EACCES
-// with *refused set when the rules refused a link. Programs that make
+// when the rules refused a link, with *refusedLink its number counted from
+// 1 in the order the links were met (else 0). Programs that make
 // folders where the library writes (the tool's output folders) take the
 // rule from here.
-bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered, bool *refused);
+bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered,
+                           int *refusedLink);
 
 }  // namespace zelvo
 

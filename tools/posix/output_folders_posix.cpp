@@ -46,14 +46,16 @@ int EnterOrMake(int parent, const std::string &name, const std::function<std::st
   *made = false;
   for (int attempt = 0; attempt < 2; ++attempt) {
     zelvo::UniqueFd entered;
-    bool refused = false;
-    if (zelvo::EnterFolderUnderRules(parent, name, &entered, &refused)) {
+    int refusedLink = 0;
+    if (zelvo::EnterFolderUnderRules(parent, name, &entered, &refusedLink)) {
       return entered.Release();
     }
     const int error = errno;
     struct stat info;
-    if (refused) {
-      *why = path() + " is a link another user made in a shared sticky folder; not followed";
+    if (refusedLink != 0) {
+      // The first link met is name itself; a later one, a step of its chain.
+      *why = path() + (refusedLink == 1 ? " is" : " leads through") +
+             " a link another user made in a shared sticky folder; not followed";
       return -1;
     }
     if (error == ENOTDIR) {
@@ -111,12 +113,12 @@ int EnterTop(const std::string &top, const std::string &treeName,
              const std::function<std::string()> &treePath, bool *made, std::string *why) {
   *made = false;
   zelvo::UniqueFd entered;
-  bool refused = false;
-  if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top, &entered, &refused)) {
-    *why = refused ? top +
-                         " is reached through a link another user made in a shared sticky "
-                         "folder; not followed"
-                   : SystemReason("cannot enter the folder " + top, errno);
+  int refusedLink = 0;
+  if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top, &entered, &refusedLink)) {
+    *why = refusedLink != 0 ? top +
+                                  " is reached through a link another user made in a shared sticky "
+                                  "folder; not followed"
+                            : SystemReason("cannot enter the folder " + top, errno);
     return -1;
   }
   if (treeName.empty()) {
