@@ -278,9 +278,9 @@ class DeepChain {
 // descriptors and a name a level, and the files past PATH_MAX are opened
 // through their folders' descriptors, so every file is resized.
 TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
-  if (ToolUnderEmulator()) {
-    GTEST_SKIP() << "the emulator holds descriptors and address space of its own";
-  }
+  // An emulator holds descriptors and address space of its own, and a
+  // sanitizer's shadow memory takes the address space: no limit there.
+  const bool emulated = ToolUnderEmulator();
 #if defined(__SANITIZE_ADDRESS__)
   const bool sanitized = true;
 #elif defined(__has_feature)
@@ -303,11 +303,11 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   }
   const ToolRun run =
       RunToolPrepared({"-r", "-p", "50", "-o", Arg(folder / "out"), Arg(folder / "tree")},
-                      folder / "errors.txt", [sanitized] {
+                      folder / "errors.txt", [sanitized, emulated] {
                         const rlimit descriptors{64, 64};
                         const rlimit space{1u << 30, 1u << 30};
-                        return setrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&
-                               (sanitized || setrlimit(RLIMIT_AS, &space) == 0);
+                        return emulated || (setrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&
+                                            (sanitized || setrlimit(RLIMIT_AS, &space) == 0));
                       });
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");
