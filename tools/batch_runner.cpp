@@ -356,7 +356,7 @@ uint64_t CountName(BatchState &state, const std::string &name) {
 // progress line has its total (and the time left) long before the last
 // name is read. A list on standard input or a FIFO is read once, as it
 // comes: then the total stays unknown until it is read.
-void CountAhead(BatchState &state) {
+void CountAhead(BatchState &state, const std::vector<NameListFile> &lists) {
   const BatchOptions &options = *state.options;
   uint64_t total = 0;
   for (const std::string &source : options.sources) {
@@ -365,10 +365,10 @@ void CountAhead(BatchState &state) {
     }
     total += CountName(state, source);
   }
-  for (const std::string &path : options.lists) {
+  for (const NameListFile &opened : lists) {
     NameListFile list;
     std::string why;
-    if (path == "-" || !list.Open(path, &why) || !list.IsRegularFile()) {
+    if (!opened.CanBeReadAgain() || !list.OpenAgain(opened, &why)) {
       return;
     }
     const bool read = list.ReadNames(
@@ -536,7 +536,7 @@ int RunBatch(const BatchOptions &options) {
     progress.Start(&state.output, [&state] { return Figures(state); });
     if (!state.allNamed.load()) {
       try {
-        counter = std::thread([&state] { CountAhead(state); });
+        counter = std::thread([&state, &lists] { CountAhead(state, lists); });
       } catch (const std::system_error &) {
         // no total ahead, then
       }

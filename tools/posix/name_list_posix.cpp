@@ -45,9 +45,20 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   return true;
 }
 
-bool NameListFile::IsRegularFile() const {
+bool NameListFile::CanBeReadAgain() const {
   struct stat info;
-  return fd_ >= 0 && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+  return fd_ >= 0 && !standardInput_ && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The very file list holds, not whatever its name leads to now.
+bool NameListFile::OpenAgain(const NameListFile &list, std::string *why) {
+  label_ = list.label_;
+  fd_ = open(("/proc/self/fd/" + std::to_string(list.fd_)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *why = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {

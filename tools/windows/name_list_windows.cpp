@@ -41,7 +41,11 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   return true;
 }
 
-bool NameListFile::IsRegularFile() const {
+bool NameListFile::OpenAgain(const NameListFile &list, std::string *why) {
+  return Open(list.label_, why);
+}
+
+bool NameListFile::CanBeReadAgain() const {
   // A file on a disk, not a pipe or a console.
   return file_ != nullptr && !standardInput_ &&
          GetFileType(reinterpret_cast<HANDLE>(
