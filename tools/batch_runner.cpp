@@ -20,6 +20,7 @@
 #include "batch_guards.h"
 #include "console.h"
 #include "file_names.h"
+#include "name_count.h"
 #include "name_list.h"
 #include "name_quoting.h"
 #include "output_folders.h"
@@ -115,10 +116,7 @@ struct BatchState {
   ErrorOutput output;
   std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
   std::atomic<bool> allNamed{false};
-  // The names counted ahead (-r, -f of regular files), once all are.
-  std::atomic<uint64_t> counted{0};
-  std::atomic<bool> countKnown{false};
-  std::atomic<bool> stopCounting{false};
+  NameCount count;  // counted ahead, for the progress line
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> skipped{0};
   std::atomic<uint64_t> failed{0};
@@ -328,76 +326,16 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
   return Hand(state, std::move(item));
 }
 
-// What a name will count for in the run: with -r a folder is as many as
-// its walk names (files and folders it cannot read), counted by a walk that
-// opens no file. Cut short once the count is not wanted any more.
-uint64_t CountName(BatchState &state, const std::string &name) {
-  std::string treeName;
-  if (!state.options->recursive || !IsFolder(name) || !TreeOutputName(name, &treeName)) {
-    return 1;
-  }
-  uint64_t count = 0;
-  TreeVisitor visitor;
-  visitor.countOnly = true;
-  const auto skip = OutputSkip(state, treeName);
-  visitor.skip = [&](const FolderIdentity &folder) {
-    return state.stopCounting.load() || skip(folder);
-  };
-  visitor.failed = [&](const std::string &, const std::string &) { ++count; };
-  visitor.file = [&](FoundFile &&) {
-    ++count;
-    return !state.stopCounting.load();
-  };
-  WalkTree(name, visitor);
-  return count;
-}
-
-// Counts, in a thread of its own, the names the run will take, so the
-// progress line has its total (and the time left) long before the last
-// name is read. A list on standard input or a FIFO is read once, as it
-// comes: then the total stays unknown until it is read.
-void CountAhead(BatchState &state, const std::vector<NameListFile> &lists) {
-  const BatchOptions &options = *state.options;
-  uint64_t total = 0;
-  for (const std::string &source : options.sources) {
-    if (state.stopCounting.load()) {
-      return;
-    }
-    total += CountName(state, source);
-  }
-  for (const NameListFile &opened : lists) {
-    NameListFile list;
-    std::string why;
-    if (!opened.CanBeReadAgain() || !list.OpenAgain(opened, &why)) {
-      return;
-    }
-    const bool read = list.ReadNames(
-        options.nulSeparated ? '\0' : '\n',
-        [&](std::string &&name) {
-          total += CountName(state, name);
-          return !state.stopCounting.load();
-        },
-        &why);
-    if (!read || state.stopCounting.load()) {
-      return;
-    }
-  }
-  if (!state.stopCounting.load()) {
-    state.counted.store(total);
-    state.countKnown.store(true);
-  }
-}
-
 ProgressFigures Figures(BatchState &state) {
   ProgressFigures figures{};
   figures.failed = state.failed.load();
   figures.finished = state.done.load() + state.skipped.load() + figures.failed;
   figures.totalKnown = state.allNamed.load();
   figures.total = state.named.load();
-  if (!figures.totalKnown && state.countKnown.load()) {
+  if (!figures.totalKnown && state.count.known.load()) {
     // Counted ahead: the tree or a list may have grown since.
     figures.totalKnown = true;
-    figures.total = std::max(figures.total, state.counted.load());
+    figures.total = std::max(figures.total, state.count.total.load());
   }
   uint64_t bytesRead = 0;
   figures.bytes = BytesReadSoFar(&bytesRead) ? bytesRead - state.bytesReadBefore : 0;
@@ -536,7 +474,11 @@ int RunBatch(const BatchOptions &options) {
     progress.Start(&state.output, [&state] { return Figures(state); });
     if (!state.allNamed.load()) {
       try {
-        counter = std::thread([&state, &lists] { CountAhead(state, lists); });
+        counter = std::thread([&state, &lists] {
+          CountAhead(
+              *state.options, lists,
+              [&state](const std::string &tree) { return OutputSkip(state, tree); }, &state.count);
+        });
       } catch (const std::system_error &) {
         // no total ahead, then
       }
@@ -546,7 +488,7 @@ int RunBatch(const BatchOptions &options) {
 
   const bool listsRead = OfferAllNames(state, lists);
   state.allNamed.store(true);
-  state.stopCounting.store(true);
+  state.count.stop.store(true);
   if (counter.joinable()) {
     counter.join();
   }
