@@ -243,11 +243,19 @@ class DeepChain {
     return bytes;
   }
 
-  // From the bottom up, each level's files and then the level itself
-  // through its parent, reached by "..".
+  // From the deepest level there is up, each level's files and then the
+  // level itself through its parent, reached by "..".
   void Remove() const {
-    int fd = Open(depth_, false);
-    for (size_t level = depth_; level > 0 && fd >= 0; --level) {
+    int fd = open(top_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t level = 0;
+    for (int next;
+         fd >= 0 && level < depth_ &&
+         (next = openat(fd, names_[level].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0;
+         ++level) {
+      close(fd);
+      fd = next;
+    }
+    for (; level > 0 && fd >= 0; --level) {
       DIR *stream = fdopendir(dup(fd));
       for (dirent *entry; stream != nullptr && (entry = readdir(stream)) != nullptr;) {
         if (entry->d_type != DT_DIR) {
