@@ -35,8 +35,8 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <linux/fs.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -194,20 +194,20 @@ static void swap_places(int folder, const char *path, const char *when) {
   syscall(SYS_renameat2, folder, path, AT_FDCWD, colon + 1, RENAME_EXCHANGE);
 }
 
-#define OPENAT_WRAPPER(name)                                  \
-  int name(int folder, const char *path, int flags, ...) {    \
-    mode_t mode = 0;                                          \
-    if (flags & (O_CREAT | O_TMPFILE)) {                      \
-      va_list arguments;                                      \
-      va_start(arguments, flags);                             \
-      mode = (mode_t)va_arg(arguments, int);                  \
-      va_end(arguments);                                      \
-    }                                                         \
-    swap_places(folder, path, "before");                      \
-    openat_fn real = (openat_fn)dlsym(RTLD_NEXT, #name);      \
-    const int fd = real(folder, path, flags, mode);           \
-    swap_places(folder, path, "after");                       \
-    return fd;                                                \
+#define OPENAT_WRAPPER(name)                               \
+  int name(int folder, const char *path, int flags, ...) { \
+    mode_t mode = 0;                                       \
+    if (flags & (O_CREAT | O_TMPFILE)) {                   \
+      va_list arguments;                                   \
+      va_start(arguments, flags);                          \
+      mode = (mode_t)va_arg(arguments, int);               \
+      va_end(arguments);                                   \
+    }                                                      \
+    swap_places(folder, path, "before");                   \
+    openat_fn real = (openat_fn)dlsym(RTLD_NEXT, #name);   \
+    const int fd = real(folder, path, flags, mode);        \
+    swap_places(folder, path, "after");                    \
+    return fd;                                             \
   }
 OPENAT_WRAPPER(openat)
 OPENAT_WRAPPER(openat64)
