@@ -195,12 +195,13 @@ void ResizeOne(BatchState &state, WorkItem &item) {
   }
   const int32_t status =
       BitmapResize(source16.c_str(), destination16.c_str(), state.options->percent);
-  item.opened.Close();
   if (status != ZELVO_STATUS_DONE) {
+    // While the source is still open: its line may look at the file.
     Fail(state, BatchFailureLine(state, item, status));
-    return;
+  } else {
+    state.done.fetch_add(1);
   }
-  state.done.fetch_add(1);
+  item.opened.Close();
 }
 
 void Work(BatchState &state) {
