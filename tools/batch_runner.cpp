@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -420,10 +419,9 @@ int FinishRun(BatchState &state, bool terminal, bool listsRead) {
   const uint64_t skipped = state.skipped.load();
   const uint64_t failed = state.failed.load();
   if (interrupted || skipped > 0 || failed > 0 || terminal) {
-    std::fprintf(stderr, "zelvo-resize: %s%llu done, %llu skipped, %llu failed\n",
-                 interrupted ? "interrupted; " : "",
-                 static_cast<unsigned long long>(state.done.load()),
-                 static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(failed));
+    WriteStandardError(std::string("zelvo-resize: ") + (interrupted ? "interrupted; " : "") +
+                       std::to_string(state.done.load()) + " done, " + std::to_string(skipped) +
+                       " skipped, " + std::to_string(failed) + " failed\n");
   }
   if (interrupted) {
     return 130;

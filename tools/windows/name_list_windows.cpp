@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "console.h"
-#include "file_names.h"
 #include "name_list.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -28,12 +28,11 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
     file_ = stdin;
     return true;
   }
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
-    *why = "the name is not valid UTF-8";
+  std::wstring systemPath;
+  if (!ToSystemPath(path, &systemPath, why)) {
     return false;
   }
-  file_ = _wfopen(wide.c_str(), L"rb");
+  file_ = _wfopen(systemPath.c_str(), L"rb");
   if (file_ == nullptr) {
     *why = std::strerror(errno);
     return false;
@@ -52,15 +51,17 @@ bool NameListFile::CanBeReadAgain() const {
              _get_osfhandle(_fileno(static_cast<FILE *>(file_))))) == FILE_TYPE_DISK;
 }
 
+// What is there, as read(2) gives it: fread would wait for a whole block,
+// so names from a pipe that come slowly would wait for the ones after them.
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {
-  FILE *file = static_cast<FILE *>(file_);
-  const size_t count = std::fread(buffer, 1, size, file);
-  if (count == 0 && std::ferror(file)) {
+  const int count = _read(_fileno(static_cast<FILE *>(file_)), buffer, size);
+  if (count < 0) {
     *why = Interrupted() ? std::string() : std::string("cannot read the list");
     return -1;
   }
-  return static_cast<long>(count);
+  return count;
 }
+
 void NameListFile::TrimLineEnd(char separator, std::string *name) {
   if (separator == '\n' && !name->empty() && name->back() == '\r') {
     name->pop_back();  // a list written with Windows line ends

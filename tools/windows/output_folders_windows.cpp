@@ -4,6 +4,7 @@
 
 #include "file_names.h"
 #include "output_folders.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -12,12 +13,12 @@ namespace {
 // Makes path a folder unless it is one; false with why.
 bool MakeFolder(const std::string &path, bool *made, std::string *why) {
   *made = false;
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
-    *why = path + ": the name is not valid UTF-8";
+  std::wstring systemPath;
+  if (!ToSystemPath(path, &systemPath, why)) {
+    *why = path + ": " + *why;
     return false;
   }
-  if (CreateDirectoryW(wide.c_str(), nullptr)) {
+  if (CreateDirectoryW(systemPath.c_str(), nullptr)) {
     *made = true;
     return true;
   }

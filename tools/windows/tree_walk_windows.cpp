@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The walk of -r on Windows, by FindFirstFileExW: junctions and links to
-// folders are not entered.
+// The walk of -r on Windows, by FindFirstFileExW on the tool's system paths
+// (long ones included): junctions, mount points and links to folders are
+// not entered, folders that are other reparse points (OneDrive's) are.
 #include <windows.h>
 
 #include <memory>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "../resize/file/unicode.h"
+#include "../resize/windows/reparse_tags_windows.h"
 #include "console.h"
 #include "file_names.h"
 #include "tree_walk.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -46,8 +49,18 @@ bool OfferFile(const std::shared_ptr<const WalkedFolder> &folder, const std::str
   return visitor.file(std::move(file));
 }
 
+// Whether a subfolder found by the walk is entered: not a name surrogate
+// (a link to a folder, a junction, a mount point), which names another
+// place, as the walk follows no link; any other reparse point (OneDrive's
+// cloud folders, where Pictures often lives) is a folder where it is. The
+// find data's dwReserved0 holds the tag of a reparse point.
+bool EntersSubfolder(const WIN32_FIND_DATAW &data) {
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+         !zelvo::IsNameSurrogateTag(data.dwReserved0);
+}
+
 // One entry of a folder being read: a file goes to the visitor at once, a
-// subfolder (not a junction or a link: those are reparse points) waits.
+// subfolder to enter waits.
 bool TakeEntry(const WIN32_FIND_DATAW &data, const std::shared_ptr<const WalkedFolder> &folder,
                const std::string &path, const TreeVisitor &visitor,
                std::vector<std::string> *subfolders) {
@@ -60,7 +73,7 @@ bool TakeEntry(const WIN32_FIND_DATAW &data, const std::shared_ptr<const WalkedF
     return true;
   }
   if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+    if (EntersSubfolder(data)) {
       subfolders->push_back(name);
     }
     return true;
@@ -72,13 +85,17 @@ bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVis
   const std::string path = FolderPath(*folder);
   std::vector<std::string> subfolders;
   {
-    PathString pattern;
+    std::wstring systemFolder;
+    std::string why;
+    if (!ToSystemPath(path, &systemFolder, &why)) {
+      visitor.failed(path, kCannotRead + why);
+      return true;
+    }
     WIN32_FIND_DATAW data;
     FindHandle find;
-    if (ToPathString(JoinPath(path, "*"), &pattern)) {
-      find.handle = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                                     nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    }
+    find.handle =
+        FindFirstFileExW(JoinSystemPath(systemFolder, L"*").c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find.handle == INVALID_HANDLE_VALUE) {
       visitor.failed(path, kCannotRead + ErrorText(GetLastError()));
       return true;
@@ -115,14 +132,15 @@ bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVis
 }  // namespace
 
 bool FindFolderIdentity(const std::string &path, FolderIdentity *identity) {
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
+  std::wstring systemPath;
+  std::string why;
+  if (!ToSystemPath(path, &systemPath, &why)) {
     return false;
   }
   // Backup semantics: the only way to open a folder at all.
   const HANDLE folder =
-      CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileW(systemPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (folder == INVALID_HANDLE_VALUE) {
     return false;
   }
