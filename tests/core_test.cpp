@@ -163,11 +163,11 @@ TEST(ColumnMap, EachPieceMapsAsTheWholeWidthRule) {
                {2147483647, 1, 5, 1000},
                {1, 2147483647, 0, 1}};
   for (const auto &c : cases) {
-    std::vector<uint32_t> map(c.count);
+    std::vector<uint32_t> map(static_cast<size_t>(c.count));
     const uint64_t base = NearestIndex(c.first, c.n, c.m);
     MapColumns(c.first, c.count, c.n, c.m, base, map.data());
     for (uint64_t k = 0; k < c.count; ++k) {
-      ASSERT_EQ(map[k] + base, NearestIndex(c.first + k, c.n, c.m))
+      ASSERT_EQ(map[static_cast<size_t>(k)] + base, NearestIndex(c.first + k, c.n, c.m))
           << "column " << c.first + k << " of " << c.n << " onto " << c.m;
     }
   }
