@@ -116,6 +116,15 @@ TEST(Messages, ADestinationFolderTakesTheSourcesName) {
     EXPECT_EQ(ReadBytes(folder / "into" / "a.bmp"), ReadBytes(folder / "expected.bmp"));
     fs::remove(folder / "into" / "a.bmp");
   }
+#if !defined(_WIN32)
+  // Standard input has no name to give the copy.
+  const ToolRun stream = RunTool({"-", Arg(folder / "into"), "50"}, folder, folder / "a.bmp");
+  EXPECT_EQ(stream.exitCode, 2);
+  EXPECT_EQ(stream.err, "zelvo-resize: " + Arg(folder / "into") +
+                            ": is a folder, and standard input has no file name to give the copy "
+                            "in it\n");
+  EXPECT_EQ(NamesIn(folder / "into"), std::vector<std::string>{});
+#endif
 }
 
 }  // namespace
