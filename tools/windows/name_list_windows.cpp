@@ -2,6 +2,7 @@
 // Lists of names on Windows, read through the C library's binary streams.
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +38,17 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
     return false;
   }
   return true;
+}
+
+bool NameListFile::OpenAgain(const NameListFile &list, std::string *why) {
+  return Open(list.label_, why);
+}
+
+bool NameListFile::CanBeReadAgain() const {
+  // A file on a disk, not a pipe or a console.
+  return file_ != nullptr && !standardInput_ &&
+         GetFileType(reinterpret_cast<HANDLE>(
+             _get_osfhandle(_fileno(static_cast<FILE *>(file_))))) == FILE_TYPE_DISK;
 }
 
 // What is there, as read(2) gives it: fread would wait for a whole block,

@@ -4,6 +4,8 @@
 // not entered, folders that are other reparse points (OneDrive's) are.
 #include <windows.h>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "../resize/file/unicode.h"
@@ -32,7 +34,20 @@ std::string ErrorText(DWORD error) {
   return "system error " + std::to_string(error);
 }
 
-bool WalkFolder(const std::string &path, const std::string &below, const TreeVisitor &visitor);
+bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVisitor &visitor);
+
+bool OfferFile(const std::shared_ptr<const WalkedFolder> &folder, const std::string &path,
+               const std::string &name, const TreeVisitor &visitor) {
+  FoundFile file;
+  file.folder = folder;
+  file.name = name;
+  file.kind = SourceKind::kFile;
+  file.error = 0;
+  if (!visitor.countOnly) {
+    file.kind = file.source.OpenNamed(JoinPath(path, name));
+  }
+  return visitor.file(std::move(file));
+}
 
 // Whether a subfolder found by the walk is entered: not a name surrogate
 // (a link to a folder, a junction, a mount point), which names another
@@ -46,8 +61,9 @@ bool EntersSubfolder(const WIN32_FIND_DATAW &data) {
 
 // One entry of a folder being read: a file goes to the visitor at once, a
 // subfolder to enter waits.
-bool TakeEntry(const WIN32_FIND_DATAW &data, const std::string &path, const std::string &below,
-               const TreeVisitor &visitor, std::vector<std::string> *subfolders) {
+bool TakeEntry(const WIN32_FIND_DATAW &data, const std::shared_ptr<const WalkedFolder> &folder,
+               const std::string &path, const TreeVisitor &visitor,
+               std::vector<std::string> *subfolders) {
   std::string name;
   if (!zelvo::AppendUtf16AsUtf8(data.cFileName, &name)) {
     visitor.failed(path, "a name in the folder is not valid UTF-16");
@@ -62,28 +78,30 @@ bool TakeEntry(const WIN32_FIND_DATAW &data, const std::string &path, const std:
     }
     return true;
   }
-  return !HasBmpExtension(name) || visitor.file(JoinPath(path, name), below, name);
+  return !HasBmpExtension(name) || OfferFile(folder, path, name, visitor);
 }
 
-bool WalkFolder(const std::string &path, const std::string &below, const TreeVisitor &visitor) {
+bool WalkFolder(const std::shared_ptr<const WalkedFolder> &folder, const TreeVisitor &visitor) {
+  const std::string path = FolderPath(*folder);
   std::vector<std::string> subfolders;
   {
-    std::wstring folder;
+    std::wstring systemFolder;
     std::string why;
-    if (!ToSystemPath(path, &folder, &why)) {
+    if (!ToSystemPath(path, &systemFolder, &why)) {
       visitor.failed(path, kCannotRead + why);
       return true;
     }
     WIN32_FIND_DATAW data;
     FindHandle find;
-    find.handle = FindFirstFileExW(JoinSystemPath(folder, L"*").c_str(), FindExInfoBasic, &data,
-                                   FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    find.handle =
+        FindFirstFileExW(JoinSystemPath(systemFolder, L"*").c_str(), FindExInfoBasic, &data,
+                         FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (find.handle == INVALID_HANDLE_VALUE) {
       visitor.failed(path, kCannotRead + ErrorText(GetLastError()));
       return true;
     }
     do {
-      if (!TakeEntry(data, path, below, visitor, &subfolders)) {
+      if (!TakeEntry(data, folder, path, visitor, &subfolders)) {
         return false;
       }
     } while (FindNextFileW(find.handle, &data));
@@ -100,7 +118,11 @@ bool WalkFolder(const std::string &path, const std::string &below, const TreeVis
     if (FindFolderIdentity(subfolder, &identity) && visitor.skip(identity)) {
       continue;
     }
-    if (!WalkFolder(subfolder, JoinBelow(below, name), visitor)) {
+    auto below = std::make_shared<WalkedFolder>();
+    below->above = folder;
+    below->name = name;
+    below->depth = folder->depth + 1;
+    if (!WalkFolder(below, visitor)) {
       return false;
     }
   }
@@ -140,7 +162,10 @@ bool WalkTree(const std::string &root, const TreeVisitor &visitor) {
     visitor.failed(root, kCannotRead + ErrorText(GetLastError()));
     return true;
   }
-  return WalkFolder(root, "", visitor);
+  auto top = std::make_shared<WalkedFolder>();
+  top->name = root;
+  top->depth = 0;
+  return WalkFolder(top, visitor);
 }
 
 }  // namespace zelvo_tool
