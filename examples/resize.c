@@ -116,28 +116,28 @@ static int ParsePercent(const char *text, int32_t *percent) {
 
 static const char *StatusMeaning(int32_t status) {
   switch (status) {
-  case ZELVO_STATUS_SOURCE_NOT_OPENED:
-    return "cannot open the source";
-  case ZELVO_STATUS_SOURCE_TOO_SHORT:
-    return "cannot read the source's header";
-  case ZELVO_STATUS_SOURCE_REFUSED:
-    return "the source is not a 24-bit uncompressed BMP file that can be resized";
-  case ZELVO_STATUS_DESTINATION_NOT_WRITTEN:
-    return "cannot write the destination";
-  default:
-    return "unknown status";
+    case ZELVO_STATUS_SOURCE_NOT_OPENED:
+      return "cannot open the source";
+    case ZELVO_STATUS_SOURCE_TOO_SHORT:
+      return "the source is shorter than a BMP file header, or cannot be read";
+    case ZELVO_STATUS_SOURCE_REFUSED:
+      return "the source is not a 24-bit uncompressed BMP file that can be resized";
+    case ZELVO_STATUS_DESTINATION_NOT_WRITTEN:
+      return "cannot write the destination";
+    default:
+      return "unknown status";
   }
 }
 
 /* Statuses 1, 2 and 4 come from a failed system call, whose reason the
-   library leaves in errno. */
+   library leaves in errno; a source merely too short to hold a header
+   (status 2) has none. */
 static int StatusHasReason(int32_t status) {
   return status == ZELVO_STATUS_SOURCE_NOT_OPENED || status == ZELVO_STATUS_SOURCE_TOO_SHORT ||
          status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
 }
 
-static int Resize(const ZelvoPathChar *source, const ZelvoPathChar *destination,
-                  int32_t percent) {
+static int Resize(const ZelvoPathChar *source, const ZelvoPathChar *destination, int32_t percent) {
   int32_t status = 0;
   int reason = 0;
   errno = 0;
@@ -146,7 +146,7 @@ static int Resize(const ZelvoPathChar *source, const ZelvoPathChar *destination,
   if (status == ZELVO_STATUS_DONE) {
     return 0;
   }
-  if (StatusHasReason(status)) {
+  if (StatusHasReason(status) && reason != 0) {
     fprintf(stderr, "resize: %s (status %d): %s\n", StatusMeaning(status), (int)status,
             strerror(reason));
   } else {

@@ -5,6 +5,8 @@
 # and the line it prints (the system's reason only after statuses 1, 2, 4).
 set(not_bmp "${WORK_DIR}/not-a-bitmap.bmp")
 file(WRITE "${not_bmp}" "this text is longer than the fourteen bytes of a file header\n")
+set(too_short "${WORK_DIR}/too-short.bmp")
+file(WRITE "${too_short}" "BM\n")
 set(wide_name "${WORK_DIR}/résumé 😀.bmp")
 
 # Each case: its name, the expected exit status, a regular expression for
@@ -13,6 +15,7 @@ set(cases
   "usage|2|^usage: resize SOURCE DESTINATION PERCENT\n$|${SAMPLE}|${WORK_DIR}/x.bmp"
   "bad percent|2|PERCENT must be a whole number in the int32 range, not '5x'\n$|${SAMPLE}|${WORK_DIR}/x.bmp|5x"
   "missing source|1|^resize: cannot open the source [(]status 1[)]: No such file or directory\n$|${WORK_DIR}/missing.bmp|${WORK_DIR}/x.bmp|50"
+  "short source|1|^resize: the source is shorter than a BMP file header, or cannot be read [(]status 2[)](: [^\n]+)?\n$|${too_short}|${WORK_DIR}/x.bmp|50"
   "refused source|1|^resize: the source is not a 24-bit uncompressed BMP file that can be resized [(]status 3[)]\n$|${not_bmp}|${WORK_DIR}/x.bmp|50"
   "missing folder|1|^resize: cannot write the destination [(]status 4[)]: No such file or directory\n$|${SAMPLE}|${WORK_DIR}/missing/x.bmp|50"
   "UTF-8 name|0|^$|${SAMPLE}|${wide_name}|50%")
