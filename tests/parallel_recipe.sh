@@ -20,7 +20,10 @@ block() {
 }
 run_block="$(block "the local run, read and run by")"
 resume_block="$(block "the local resume, read and run by")"
-[ -n "${run_block}" ] && [ -n "${resume_block}" ] || { echo "no recipe in ${document}"; exit 1; }
+if [ -z "${run_block}" ] || [ -z "${resume_block}" ]; then
+  echo "no recipe in ${document}"
+  exit 1
+fi
 
 rm -rf "${work}"
 mkdir -p "${work}/photos/sub dir" "${work}/photos/deep/er"
