@@ -5,6 +5,9 @@
 # are linked in, so the DLL needs nothing but system DLLs.
 target_sources(ZelvoResizer PRIVATE "${PROJECT_SOURCE_DIR}/library/dll_main.cpp"
                                     "${PROJECT_SOURCE_DIR}/library/msvc_abi_exports.cpp")
+# A replaced file's security is read, checked and given to the new file
+# through advapi32.
+target_link_libraries(ZelvoResizer PRIVATE advapi32)
 # The definitions by processor: the file for link.exe-style names and the
 # one for mingw-w64's import library, and the machine dlltool writes for.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
