@@ -10,6 +10,14 @@
  * C++ write u"photo.bmp"; the path is converted to UTF-8 for the file
  * system), `wchar_t` on Windows.
  *
+ * Names that are not UTF-8 (POSIX)
+ *   A POSIX file name is any bytes but NUL. A byte 0x80..0xFF that is not
+ *   part of a valid UTF-8 sequence (a Latin-1 "caf\xE9.bmp") is given as the
+ *   lone low surrogate U+DC80..U+DCFF (u"caf\xDCE9.bmp"), the convention of
+ *   Python's "surrogateescape": the library writes that byte into the name.
+ *   Any other unpaired surrogate is not valid UTF-16 (status 1 or 4, errno
+ *   EILSEQ). On Windows every unpaired surrogate is refused so.
+ *
  * What is accepted
  *   A source whose 40-byte info header says 24 bits per pixel and no
  *   compression (BI_RGB), and whose colour-count fields (biClrUsed,
@@ -33,14 +41,25 @@
  *   bytes, so a pipe gives what the same file gives.
  *
  * What a call holds
- *   A few rows, not the image: the destination is made in bands of about
- *   256 KiB, each written into the new file as soon as it is made, with at
- *   most 256 KiB of source rows (or one row, when a row is larger) and a map
- *   of 4 bytes per destination column. Only a destination written in place
- *   (a FIFO, a device) holds the whole image, so that it gets nothing of a
- *   source that fails halfway. A source whose rows are too large for this
- *   CPU to address (rows of 4 GiB on a 32-bit CPU) is refused with status 3
- *   before anything is allocated.
+ *   A few hundred KiB, at every shape and for every destination, the same
+ *   on every CPU: the destination is made in bands of about 256 KiB, each
+ *   written as soon as it is made, from at most 256 KiB of source read at a
+ *   time. A band is a run of whole rows, or a piece of one row when rows
+ *   are wider than that: a piece samples the source span that holds its
+ *   columns, read in one go, through a column map of its own. Nothing whose
+ *   size depends on the width or height is allocated, and no row need be
+ *   addressable whole, so a 32-bit CPU resizes rows past 4 GiB as a 64-bit
+ *   one does: statuses depend on the file, never the CPU (memory aside).
+ *   A destination written in place (a FIFO, a pipe, a device, /dev/stdout)
+ *   gets the headers with the first band, then every band in file order as
+ *   it is made. A source that fails after that (status 3), or a write that
+ *   fails (4), leaves what was written before it: a reader sees the image
+ *   cut short, its headers stating the whole size, and must go by the
+ *   status. The one order that cannot be streamed holds the whole image and
+ *   writes it at the end: a top-down source that can only be read forward
+ *   (a pipe), whose rows come from the image's top, into a destination that
+ *   can only be written forward; so, when rows are made in pieces, does a
+ *   forward-only source whose rows are enlarged (each would be read twice).
  *
  * The new size
  *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
@@ -93,23 +112,43 @@
  *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
  *        cut short inside the info header or the pixels, a negative width,
  *        a height of INT32_MIN, a negative scalePercent, a new size too big
- *        for the format's 32-bit size fields or for this CPU to address, a
- *        read of its pixels that failed or came back short (a failing disk,
- *        a file cut short by another process), or a file found shorter
+ *        for the format's 32-bit size fields, a read of its pixels that
+ *        failed or came back short (a failing disk, a file cut short by
+ *        another process), or a file found shorter
  *        after the last read than its rows need. A file rewritten in place
  *        while it is read, at the same length, is not detected. Destination
- *        untouched, even when the destination could not have been written.
+ *        untouched, even when the destination could not have been written,
+ *        but for one written in place: it keeps the bands it took before.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
  *        a full disk, any failed write, or not enough memory (an in-place
- *        destination holds the whole image); on Windows also a path naming
+ *        destination in an order it cannot be streamed in holds the whole
+ *        image); on Windows also a path naming
  *        an alternate data stream (photo.bmp:thumb), or a file another
  *        program kept open for more than about two seconds. A regular file
  *        at the destination path is exactly as it was, and no temporary file
- *        is left; a FIFO or device, written in place once the image is
- *        whole, may have taken part of it when a write failed.
+ *        is left; a FIFO, pipe or device, written in place as the image is
+ *        made, keeps the part it took before the failure (also for 3).
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
+ *
+ * The system's reason
+ *   The status is the whole contract; as with fopen, the system's reason is
+ *   left beside it for a message. When BitmapResize returns anything but
+ *   999, errno on POSIX (GetLastError() on Windows) holds the error of the
+ *   system call that failed, as it failed: for example ENOENT for a missing
+ *   file or folder, EACCES for no permission or another user's link in a
+ *   shared sticky folder, EISDIR for a folder, ELOOP for a loop of links,
+ *   ENOSPC for a full disk, EFBIG past a file-size limit, EIO for a failing
+ *   disk (also beside a 3, when the pixels could not be read). The library sets
+ *   it itself for what it finds without the system: EINVAL for a null path,
+ *   EILSEQ for a path that is not valid UTF-16, ENOMEM when memory is short
+ *   (on Windows ERROR_INVALID_PARAMETER, ERROR_NO_UNICODE_TRANSLATION,
+ *   ERROR_NOT_ENOUGH_MEMORY; an empty path is ERROR_PATH_NOT_FOUND, a
+ *   stream name ERROR_INVALID_NAME). It is 0 when no system call failed: a
+ *   source shorter than its file header (2), a refused header or a file
+ *   cut short (3). It is left last, once every file and handle of the call
+ *   has been closed. After 999 it is unspecified.
  *
  * Calls keep no state and may run on several threads at once. No exception
  * leaves BitmapResize; nothing is logged.

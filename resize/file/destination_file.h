@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "file/native_path.h"
+#include "file/system_error.h"
 
 namespace zelvo {
 
@@ -32,8 +33,9 @@ class DestinationFile {
   bool Open(const NativePath &path, uint64_t size);
 
   // Whether WriteAt takes any offset in any order. When not, the bytes must
-  // come in order from offset 0, and only once they are all known: an
-  // in-place destination keeps whatever it was given.
+  // come in order from offset 0, each once: an in-place destination keeps
+  // whatever it was given, so a call that fails partway leaves the part it
+  // wrote there.
   bool TakesPositionalWrites() const;
 
   // Writes size bytes at offset of the new file. False on any failure (a
@@ -46,8 +48,13 @@ class DestinationFile {
   // closed. False when that failed; the destination is then as it was.
   bool Commit();
 
+  // The system's code for why the last Open, WriteAt or Commit that failed
+  // failed, read at the failing call.
+  SystemError Error() const { return error_; }
+
  private:
   std::unique_ptr<DestinationFileState> state_;
+  SystemError error_ = 0;
 };
 
 }  // namespace zelvo
