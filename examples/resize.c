@@ -10,7 +10,7 @@
 
    Exits 0 when the destination was written, 1 when the resize failed (the
    status and, for 1, 2 and 4, the system's reason on standard error) and 2
-   for bad arguments. */
+   for bad arguments. Any file name works, UTF-8 or not. */
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -18,8 +18,6 @@
 #include <string.h>
 
 #include <ZelvoResizer.h>
-
-enum { PATH_OK, PATH_NOT_UTF8, PATH_NO_MEMORY };
 
 /* How many bytes the UTF-8 sequence starting with lead has; 0 when no
    sequence starts with it. */
@@ -64,35 +62,35 @@ static int DecodeOne(const unsigned char *text, uint32_t *code_point) {
   return length;
 }
 
-/* The library takes NUL-terminated UTF-16 paths; a file name on the command
-   line is UTF-8. On PATH_OK *path holds the converted name, to be freed. */
-static int PathFromUtf8(const char *text, ZelvoPathChar **path) {
-  /* No UTF-8 sequence gives more UTF-16 units than it has bytes. */
+/* The library takes NUL-terminated UTF-16 paths; a POSIX file name is any
+   bytes. UTF-8 sequences become their UTF-16 units, and any other byte
+   (0x80..0xFF, a Latin-1 name) the lone low surrogate U+DC80..U+DCFF, which
+   the library writes back as that byte. NULL when out of memory. */
+static ZelvoPathChar *PathFromName(const char *text) {
+  /* At most one UTF-16 unit a byte: four bytes of UTF-8 give two. */
   ZelvoPathChar *units = calloc(strlen(text) + 1, sizeof *units);
   size_t in = 0;
   size_t out = 0;
-  *path = NULL;
   if (units == NULL) {
-    return PATH_NO_MEMORY;
+    return NULL;
   }
   while (text[in] != '\0') {
     uint32_t code_point = 0;
     const int length = DecodeOne((const unsigned char *)text + in, &code_point);
-    if (length == 0) {
-      free(units);
-      return PATH_NOT_UTF8;
-    }
-    if (code_point >= 0x10000) {
+    if (length == 0) { /* ASCII always decodes: this byte is 0x80 or above */
+      units[out++] = (ZelvoPathChar)(0xDC00 + (unsigned char)text[in]);
+      in += 1;
+    } else if (code_point >= 0x10000) {
       code_point -= 0x10000;
       units[out++] = (ZelvoPathChar)(0xD800 + (code_point >> 10));
       units[out++] = (ZelvoPathChar)(0xDC00 + (code_point & 0x3FF));
+      in += (size_t)length;
     } else {
       units[out++] = (ZelvoPathChar)code_point;
+      in += (size_t)length;
     }
-    in += (size_t)length;
   }
-  *path = units; /* calloc left the terminating NUL */
-  return PATH_OK;
+  return units; /* calloc left the terminating NUL */
 }
 
 /* A whole number in the int32 range, optionally followed by '%'. */
@@ -159,8 +157,7 @@ int main(int argc, char **argv) {
   ZelvoPathChar *source = NULL;
   ZelvoPathChar *destination = NULL;
   int32_t percent = 0;
-  int converted = PATH_OK;
-  int exit_status = 2;
+  int exit_status = 1;
   if (argc != 4) {
     fprintf(stderr, "usage: resize SOURCE DESTINATION PERCENT\n");
     return 2;
@@ -170,17 +167,12 @@ int main(int argc, char **argv) {
             argv[3]);
     return 2;
   }
-  converted = PathFromUtf8(argv[1], &source);
-  if (converted == PATH_OK) {
-    converted = PathFromUtf8(argv[2], &destination);
-  }
-  if (converted == PATH_OK) {
+  source = PathFromName(argv[1]);
+  destination = PathFromName(argv[2]);
+  if (source != NULL && destination != NULL) {
     exit_status = Resize(source, destination, percent);
-  } else if (converted == PATH_NOT_UTF8) {
-    fprintf(stderr, "resize: file names must be UTF-8\n");
   } else {
     fprintf(stderr, "resize: out of memory\n");
-    exit_status = 1;
   }
   free(source);
   free(destination);

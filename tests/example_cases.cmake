@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
 # What examples/resize.c shows its user, included by installed_consumer.cmake
 # once the example is built (consumer, EMULATOR, SAMPLE, WORK_DIR): a name in
-# UTF-8 beyond the BMP plane, and each kind of failure with its exit status
-# and the line it prints (the system's reason only after statuses 1, 2, 4).
+# UTF-8 beyond the BMP plane, one in Latin-1 written back byte for byte, and
+# each kind of failure with its exit status and the line it prints (the
+# system's reason only after statuses 1, 2, 4).
 set(not_bmp "${WORK_DIR}/not-a-bitmap.bmp")
 file(WRITE "${not_bmp}" "this text is longer than the fourteen bytes of a file header\n")
 set(too_short "${WORK_DIR}/too-short.bmp")
 file(WRITE "${too_short}" "BM\n")
 set(wide_name "${WORK_DIR}/résumé 😀.bmp")
+string(ASCII 233 latin1_e_acute)
+set(latin1_name "${WORK_DIR}/caf${latin1_e_acute}.bmp")
 
 # Each case: its name, the expected exit status, a regular expression for
 # standard error, then the arguments.
@@ -18,7 +21,8 @@ set(cases
   "short source|1|^resize: the source is shorter than a BMP file header, or cannot be read [(]status 2[)](: [^\n]+)?\n$|${too_short}|${WORK_DIR}/x.bmp|50"
   "refused source|1|^resize: the source is not a 24-bit uncompressed BMP file that can be resized [(]status 3[)]\n$|${not_bmp}|${WORK_DIR}/x.bmp|50"
   "missing folder|1|^resize: cannot write the destination [(]status 4[)]: No such file or directory\n$|${SAMPLE}|${WORK_DIR}/missing/x.bmp|50"
-  "UTF-8 name|0|^$|${SAMPLE}|${wide_name}|50%")
+  "UTF-8 name|0|^$|${SAMPLE}|${wide_name}|50%"
+  "Latin-1 name|0|^$|${SAMPLE}|${latin1_name}|50")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" fields "${case}")
   list(POP_FRONT fields name expected_exit expected_error)
@@ -32,7 +36,9 @@ endforeach()
 if(EXISTS "${WORK_DIR}/x.bmp")
   message(FATAL_ERROR "a failed resize left ${WORK_DIR}/x.bmp")
 endif()
-file(SIZE "${wide_name}" size)
-if(NOT size EQUAL 4662)
-  message(FATAL_ERROR "the UTF-8 name got ${size} bytes")
-endif()
+foreach(name IN ITEMS "${wide_name}" "${latin1_name}")
+  file(SIZE "${name}" size)
+  if(NOT size EQUAL 4662)
+    message(FATAL_ERROR "${name} got ${size} bytes")
+  endif()
+endforeach()
