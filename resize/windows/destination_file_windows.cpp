@@ -251,7 +251,12 @@ bool TargetOfExisting(const std::wstring &path, HANDLE existing, std::wstring *t
     return true;
   }
   FindClose(search);
-  const std::wstring spelled = path.substr(0, start) + found.cFileName;
+  // The name may be far longer than an 8.3 alias it was given by: near
+  // MAX_PATH it goes in the \\?\ form, as every path of a call does.
+  std::wstring spelled = path.substr(0, start) + found.cFileName;
+  if (spelled.size() + kTemporaryNameGrowth >= MAX_PATH) {
+    spelled = ExtendedLengthForm(spelled);
+  }
   OwnedHandle again(CreateFileW(spelled.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (again.valid() && SameFile(existing, again.get())) {

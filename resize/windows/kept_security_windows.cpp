@@ -34,6 +34,10 @@ bool CallerToken(OwnedHandle *token) {
   OwnedHandle opened(primary);
   HANDLE duplicate = nullptr;
   if (!DuplicateToken(opened.get(), SecurityIdentification, &duplicate)) {
+    // The reason outlives the close.
+    const DWORD error = GetLastError();
+    opened.Reset(INVALID_HANDLE_VALUE);
+    SetLastError(error);
     return false;
   }
   token->Reset(duplicate);
@@ -114,12 +118,13 @@ bool MayWriteUnder(const KeptSecurity &kept) {
   DWORD privilegesSize = sizeof privileges;
   DWORD granted = 0;
   BOOL allowed = FALSE;
-  if (!AccessCheck(kept.descriptor, token.get(), desired, &mapping, &privileges, &privilegesSize,
-                   &granted, &allowed)) {
-    return false;
-  }
-  if (!allowed) {
-    SetLastError(ERROR_ACCESS_DENIED);
+  const bool checked = AccessCheck(kept.descriptor, token.get(), desired, &mapping, &privileges,
+                                   &privilegesSize, &granted, &allowed) != 0;
+  const DWORD error = !checked ? GetLastError() : allowed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  // Closed before the reason is left, so that nothing runs after it.
+  token.Reset(INVALID_HANDLE_VALUE);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
     return false;
   }
   return true;
@@ -150,11 +155,16 @@ bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept) {
   }
   std::vector<uint32_t> own;
   if (!OwnEntries(*kept.dacl, &own)) {
+    const DWORD error = GetLastError();
+    std::vector<uint32_t>().swap(own);  // freed before the reason is left
+    SetLastError(error);
     return false;
   }
-  return Applied(SetSecurityInfo(created, SE_FILE_OBJECT,
-                                 DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
-                                 nullptr, nullptr, reinterpret_cast<ACL *>(own.data()), nullptr));
+  const DWORD error = SetSecurityInfo(
+      created, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, reinterpret_cast<ACL *>(own.data()), nullptr);
+  std::vector<uint32_t>().swap(own);
+  return Applied(error);
 }
 
 }  // namespace zelvo
