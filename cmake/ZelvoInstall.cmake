@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
-# Installation: the header, the library, the tool and its manual page, a
-# CMake package that gives ZelvoResizer::ZelvoResizer, and a pkg-config file.
+# Installation: the header, the library, the tool with its manual page and
+# its bash completion, a CMake package that gives ZelvoResizer::ZelvoResizer,
+# and a pkg-config file.
 include(CMakePackageConfigHelpers)
 
 set(ZELVO_INSTALL_CMAKEDIR "${CMAKE_INSTALL_LIBDIR}/cmake/ZelvoResizer"
@@ -18,6 +19,11 @@ if(TARGET zelvo-resize)
   install(TARGETS zelvo-resize RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES "${PROJECT_SOURCE_DIR}/tools/zelvo-resize.1"
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # Where bash-completion looks for a command's completion on demand.
+  set(ZELVO_BASH_COMPLETION_DIR "${CMAKE_INSTALL_DATADIR}/bash-completion/completions"
+      CACHE STRING "Where the tool's bash completion is installed")
+  install(FILES "${PROJECT_SOURCE_DIR}/tools/zelvo-resize.bash-completion"
+    DESTINATION ${ZELVO_BASH_COMPLETION_DIR} RENAME zelvo-resize)
 endif()
 
 install(EXPORT ZelvoResizerTargets

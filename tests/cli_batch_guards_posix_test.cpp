@@ -300,11 +300,19 @@ TEST(BatchGuards, NamesAreQuotedWhenTheyHoldControlCharacters) {
   const ToolRun run = RunTool(BatchArguments(folder, {"-j", "1"}, sources), folder);
   EXPECT_EQ(run.exitCode, 1);
   const std::string in = Arg(folder / "in");
+  // Every file is the same one-byte refusal; its reason, worded by the
+  // library's judgement, is taken from the plainly named one.
+  const std::string plain = "zelvo-resize: " + in + "/it's plain.bmp: ";
+  const size_t at = run.err.find(plain);
+  ASSERT_NE(at, std::string::npos) << run.err;
+  const size_t reasonAt = at + plain.size();
+  const std::string reason = run.err.substr(reasonAt, run.err.find('\n', reasonAt) - reasonAt);
+  EXPECT_NE(reason.find("a BMP file starts with a 14-byte file header"), std::string::npos);
   std::string expected;
   for (const Case &c : cases) {
-    expected += "zelvo-resize: '" + in + c.shown + ": too short to be a BMP file\n";
+    expected += "zelvo-resize: '" + in + c.shown + ": " + reason + "\n";
   }
-  expected += "zelvo-resize: " + in + "/it's plain.bmp: too short to be a BMP file\n";
+  expected += plain + reason + "\n";
   expected += "zelvo-resize: 0 done, 0 skipped, 5 failed\n";
   EXPECT_EQ(run.err, expected);
 }

@@ -201,10 +201,11 @@ TEST(BatchForm, OneBadFileDoesNotStopTheOthers) {
   EXPECT_EQ(run.exitCode, 1);
   // One line each, worded as the single-file form words them; the order of
   // the two depends on which worker gets there first.
-  const std::string shortLine =
-      "zelvo-resize: " + Arg(folder / "in" / "short.bmp") + ": too short to be a BMP file\n";
-  const std::string absentLine =
-      "zelvo-resize: " + Arg(absent) + ": cannot open the file for reading\n";
+  const std::string shortLine = "zelvo-resize: " + Arg(folder / "in" / "short.bmp") +
+                                ": only 2 bytes; a BMP file starts with a 14-byte file header\n";
+  const std::string absentLine = "zelvo-resize: " + Arg(absent) +
+                                 ": cannot open the file for reading: " + SystemText(kNoSuchFile) +
+                                 "\n";
   const std::string summary = "zelvo-resize: 2 done, 0 skipped, 2 failed\n";
   EXPECT_TRUE(run.err == shortLine + absentLine + summary ||
               run.err == absentLine + shortLine + summary)

@@ -370,9 +370,9 @@ TEST(BatchUnderAttack, NoOutputFolderIsMadeThroughAPlantedLink) {
     EXPECT_EQ(run.exitCode, 1);
     const std::string refused = c.chain[0] != '\0' ? Arg(sticky / c.chain) : Arg(out);
     EXPECT_EQ(run.err, "zelvo-resize: " + Arg(out / "tree" / "a.bmp") +
-                           ": cannot write the resized image; " + refused + c.why +
+                           ": cannot write the resized image: " + refused + c.why +
                            "\nzelvo-resize: " + Arg(out / "tree" / "sub" / "b.bmp") +
-                           ": cannot write the resized image; " + refused + c.why +
+                           ": cannot write the resized image: " + refused + c.why +
                            "\nzelvo-resize: 0 done, 0 skipped, 2 failed\n");
     EXPECT_EQ(NamesIn(victim), std::vector<std::string>{});
     fs::remove_all(sticky);

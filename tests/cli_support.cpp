@@ -11,6 +11,9 @@
 #include <windows.h>
 #else
 #include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 #include <cstdlib>
@@ -132,6 +135,29 @@ ToolRun RunTool(const Arguments &arguments, const TempFolder &folder, const fs::
   fs::remove(err);
   return run;
 }
+
+#if defined(_WIN32)
+const uint32_t kNoSuchFile = ERROR_FILE_NOT_FOUND;
+const uint32_t kNoSuchFolder = ERROR_PATH_NOT_FOUND;
+
+std::string SystemText(uint32_t code) {
+  wchar_t text[512];
+  const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, 512, nullptr);
+  std::wstring words(text, length);
+  while (!words.empty() && std::wstring(L"\r\n .").find(words.back()) != std::wstring::npos) {
+    words.pop_back();
+  }
+  return fs::path(words).u8string();
+}
+#else
+const uint32_t kNoSuchFile = ENOENT;
+const uint32_t kNoSuchFolder = ENOENT;
+
+std::string SystemText(uint32_t code) {
+  return std::strerror(static_cast<int>(code));
+}
+#endif
 
 std::string Arg(const fs::path &path) {
   return path.u8string();

@@ -4,6 +4,7 @@
 #ifndef ZELVO_TESTS_CLI_SUPPORT_H
 #define ZELVO_TESTS_CLI_SUPPORT_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,14 @@ std::vector<std::string> ToolCommandLine(const Arguments &arguments);
 std::string Arg(const fs::path &path);
 
 std::string Text(const fs::path &path);
+
+// The system's words for an error code, as a message gives them: strerror
+// on POSIX systems, FormatMessageW on Windows without its final ".\r\n".
+std::string SystemText(uint32_t code);
+
+// The codes for a missing file, and for a missing folder on its path.
+extern const uint32_t kNoSuchFile;
+extern const uint32_t kNoSuchFolder;
 
 }  // namespace zelvo_test
 

@@ -43,7 +43,6 @@ TEST(CommandLine, FailuresNameTheFileOnOneLine) {
   } cases[] = {
       {{Arg(folder / "absent.bmp"), out, "50"}, "absent.bmp"},
       {{Arg(folder / "short.bmp"), out, "50"}, "short.bmp"},
-      {{sample, out, "-50"}, "test-card.bmp"},
       {{sample, Arg(folder / "no" / "x.bmp"), "50"}, "x.bmp"},
   };
   for (const auto &c : cases) {
@@ -55,22 +54,6 @@ TEST(CommandLine, FailuresNameTheFileOnOneLine) {
   }
   EXPECT_EQ(folder.Names(), std::vector<std::string>{"short.bmp"});
 }
-
-#if !defined(_WIN32)
-TEST(CommandLine, AFailedWriteSaysWhatItLeft) {
-  TempFolder folder;
-  const std::string sample = ZELVO_SAMPLE_PATH;
-  // A missing folder leaves nothing touched; /dev/full takes the bytes in
-  // place and fails them.
-  const ToolRun missing = RunTool({sample, Arg(folder / "no" / "x.bmp"), "50"}, folder);
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.err.find("left as it was"), std::string::npos) << missing.err;
-  const ToolRun device = RunTool({sample, "/dev/full", "50"}, folder);
-  EXPECT_EQ(device.exitCode, 1);
-  EXPECT_EQ(device.err.find("left as it was"), std::string::npos) << device.err;
-  EXPECT_NE(device.err.find("may have taken part"), std::string::npos) << device.err;
-}
-#endif
 
 TEST(CommandLine, BadArgumentsPrintTheUsage) {
   TempFolder folder;
@@ -162,11 +145,24 @@ TEST(CommandLine, DashIsStandardInputOrOutputRedirectedToFiles) {
 
 TEST(CommandLine, DashFailuresNameTheStream) {
   TempFolder folder;
-  WriteBytes(folder / "short.bmp", {'B', 'M'});
-  const ToolRun run = RunTool({"-", Arg(folder / "out.bmp"), "50"}, folder, folder / "short.bmp");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(run.err, "zelvo-resize: standard input: too short to be a BMP file\n");
-  EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+  std::vector<uint8_t> cut = EncodeBmp(PatternPixels(8, 6));
+  cut.resize(100);
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char *says;
+  } cases[] = {
+      {{'B', 'M'}, "only 2 bytes; a BMP file starts with a 14-byte file header"},
+      // Read to its end, the stream's length is known too.
+      {cut, "cut short: 100 bytes of the 198 its 8 x 6 pixels need"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.says);
+    WriteBytes(folder / "in.bmp", c.bytes);
+    const ToolRun run = RunTool({"-", Arg(folder / "out.bmp"), "50"}, folder, folder / "in.bmp");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "zelvo-resize: standard input: " + std::string(c.says) + "\n");
+    EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+  }
 }
 #endif
 

@@ -147,7 +147,7 @@ TEST(TreeOnPosix, ALinkPlantedInASharedFolderOfTheOutputsIsNotFollowed) {
     } else {
       EXPECT_EQ(run.exitCode, 1);
       EXPECT_EQ(run.err, "zelvo-resize: " + Arg(shared / "sub" / "b.bmp") +
-                             ": cannot write the resized image; " + Arg(shared / "sub") +
+                             ": cannot write the resized image: " + Arg(shared / "sub") +
                              " is a link another user made in a shared sticky folder; not "
                              "followed\nzelvo-resize: 1 done, 0 skipped, 1 failed\n");
       EXPECT_EQ(FilesUnder(targets), std::vector<std::string>{});

@@ -21,6 +21,11 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
 if(NOT EXISTS "${prefix}/include/ZelvoResizer.h")
   message(FATAL_ERROR "the header was not installed")
 endif()
+# The tool comes with its bash completion, where bash-completion loads it.
+if((EXISTS "${prefix}/bin/zelvo-resize" OR EXISTS "${prefix}/bin/zelvo-resize.exe") AND
+   NOT EXISTS "${prefix}/share/bash-completion/completions/zelvo-resize")
+  message(FATAL_ERROR "the tool's bash completion was not installed")
+endif()
 
 # The flags pkg-config gives for module from the installed prefix alone,
 # with a run path to its library folder.

@@ -26,6 +26,7 @@
 #include "progress_display.h"
 #include "progress_measures.h"
 #include "source_file.h"
+#include "system_reason.h"
 #include "tool_messages.h"
 #include "tree_walk.h"
 
@@ -128,22 +129,35 @@ void Fail(BatchState &state, const std::string &line) {
   state.output.PrintLine(line);
 }
 
-// The library's status names the file it could not open, not why; a run
-// out of descriptors is the run's doing, not the file's, so say so. The
-// system's error in errno is kept for the line.
-std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status) {
-  const int error = errno;
+// The file the library is asked to write.
+std::string LibraryDestination(const WorkItem &item) {
+  return item.output != nullptr ? JoinPath(item.output->LibraryPath(), item.name)
+                                : item.destination;
+}
+
+// A run out of descriptors is the run's doing, not the file's, so say so;
+// otherwise the system's reason (LastSystemError right after the failed
+// call) and, for a refused source, the reason read again from the file the
+// library was handed, while it is still open.
+std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status,
+                             uint32_t systemError) {
   std::string why;
   if (status == ZELVO_STATUS_SOURCE_NOT_OPENED && OutOfDescriptors(&why)) {
     return FileLine(SourceShown(item), "cannot open the file for reading: " + why);
   }
   if (status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN && OutOfDescriptors(&why)) {
-    return FileLine(DestinationShown(item),
-                    "cannot write the resized image: " + why + "; left as it was");
+    return FileLine(DestinationShown(item), WriteFailure(why, LibraryDestination(item)));
   }
-  errno = error;
-  const std::string destination = DestinationShown(item);
-  return FailureLine(SourceShown(item), destination, state.options->percent, status, destination);
+  Failure failure{};
+  failure.source = SourceShown(item);
+  failure.destination = DestinationShown(item);
+  failure.sourceFile =
+      item.opened.LibraryName().empty() ? failure.source : item.opened.LibraryName();
+  failure.destinationFile = LibraryDestination(item);
+  failure.percent = state.options->percent;
+  failure.status = status;
+  failure.systemError = systemError;
+  return FailureLine(failure);
 }
 
 // A source the tool could not take as a file: false, with its line.
@@ -152,7 +166,7 @@ bool SourceTaken(BatchState &state, const WorkItem &item, SourceKind kind) {
     return true;
   }
   if (kind == SourceKind::kFailed) {
-    Fail(state, BatchFailureLine(state, item, ZELVO_STATUS_SOURCE_NOT_OPENED));
+    Fail(state, BatchFailureLine(state, item, ZELVO_STATUS_SOURCE_NOT_OPENED, LastSystemError()));
   } else if (kind == SourceKind::kFolder && item.folder == nullptr) {
     Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
   } else {
@@ -166,8 +180,7 @@ bool SourceTaken(BatchState &state, const WorkItem &item, SourceKind kind) {
 // waits for a writer), and the library is handed that very file; for -r
 // the walk opened it relative to its folder.
 void ResizeOne(BatchState &state, WorkItem &item) {
-  const std::string destination =
-      item.output != nullptr ? JoinPath(item.output->LibraryPath(), item.name) : item.destination;
+  const std::string destination = LibraryDestination(item);
   // Checked right before the resize: another process that creates the
   // output between this check and the library's rename loses its file.
   if (!state.options->overwrite && PathExists(destination)) {
@@ -194,10 +207,17 @@ void ResizeOne(BatchState &state, WorkItem &item) {
   }
   const int32_t status =
       BitmapResize(source16.c_str(), destination16.c_str(), state.options->percent);
+  const uint32_t systemError = LastSystemError();
   if (status != ZELVO_STATUS_DONE) {
     // While the source is still open: its line may look at the file.
-    Fail(state, BatchFailureLine(state, item, status));
+    Fail(state, BatchFailureLine(state, item, status, systemError));
   } else {
+    // An output with no pixels (a side of 0 at this percent) is written as
+    // the format allows, with a warning.
+    const std::string warning = EmptyFileWarning(DestinationShown(item), destination);
+    if (!warning.empty()) {
+      state.output.PrintLine(warning);
+    }
     state.done.fetch_add(1);
   }
   item.opened.Close();
@@ -250,7 +270,7 @@ bool OfferFound(BatchState &state, std::unordered_set<std::string> &outputNames,
   std::string why;
   item.output = state.folders->Prepare(treeName, item.folder, &why);
   if (item.output == nullptr) {
-    Fail(state, FileLine(DestinationShown(item), "cannot write the resized image; " + why));
+    Fail(state, FileLine(DestinationShown(item), "cannot write the resized image: " + why));
     return !Interrupted();
   }
   if (!outputNames.insert(OutputKey(item.output->identity(), item.name)).second) {
@@ -402,6 +422,13 @@ bool OfferAllNames(BatchState &state, std::vector<NameListFile> &lists) {
     const bool read = list.ReadNames(
         separator,
         [&](std::string &&name) {
+          if (separator == '\n' && name.find('\0') != std::string::npos) {
+            // No name holds a NUL: this is a NUL-separated list.
+            state.named.fetch_add(1);
+            Fail(state,
+                 FileLine(list.label(), "a name holds a NUL byte; use -0 for NUL-separated names"));
+            return true;
+          }
           return reading = Offer(state, outputNames, std::move(name), true);
         },
         &why);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ZelvoResizer.h"
 
@@ -15,8 +16,14 @@ namespace zelvo_tool {
 
 using PathString = std::basic_string<ZelvoPathChar>;
 
-// UTF-8 to the library's path form; false for bytes that are not UTF-8.
-bool ToPathString(const std::string &utf8, PathString *out);
+// A name to the library's path form. On POSIX systems a name is any bytes:
+// each byte that is not part of valid UTF-8 becomes the lone surrogate
+// U+DC80..U+DCFF, which the library turns back into that byte; false only
+// for a NUL, which no name holds. On Windows the name is UTF-8 (the
+// command line's UTF-16 turned into it): false for bytes that are not.
+// The one conversion the tool makes, for the command line, the lists and
+// the walk alike.
+bool ToPathString(const std::string &name, PathString *out);
 
 // A character that separates a path's components: '/', and on Windows '\\'.
 bool IsPathSeparator(char c);
@@ -44,6 +51,11 @@ bool PathExists(const std::string &path);
 bool IsFolder(const std::string &path);
 // The size of a file, or 0 when it cannot be found.
 uint64_t FileSize(const std::string &path);
+// Up to count bytes from the start of the regular file path into *bytes,
+// and its size into *length; false when it is no regular file or cannot
+// be read. Never waits on a FIFO or a device.
+bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes,
+                   uint64_t *length);
 
 }  // namespace zelvo_tool
 

@@ -1,59 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "single_file.h"
 
-#include <cstring>
 #include <string>
 
 #include "ZelvoResizer.h"
 #include "file_names.h"
+#include "name_quoting.h"
 #include "single_file_streams.h"
+#include "system_reason.h"
 #include "tool_arguments.h"
 
 namespace zelvo_tool {
 
 // The library's status, once the paths are known to convert.
-int32_t Resize(const std::string &source, const std::string &destination, int32_t percent) {
+int32_t Resize(const std::string &source, const std::string &destination, int32_t percent,
+               uint32_t *systemError) {
   PathString source16;
   PathString destination16;
   ToPathString(source, &source16);
   ToPathString(destination, &destination16);
-  return BitmapResize(source16.c_str(), destination16.c_str(), percent);
+  const int32_t status = BitmapResize(source16.c_str(), destination16.c_str(), percent);
+  *systemError = LastSystemError();
+  return status;
 }
 
 namespace {
-
-// Reads the command line into file, or prints why it is wrong and returns 2.
-int ParseSingleFile(int argc, char **argv, SingleFile *file) {
-  int first = 1;
-  if (argc > 1 && std::strcmp(argv[1], "--") == 0) {
-    first = 2;
-  }
-  if (argc - first != 3) {
-    return UsageError(argc - first < 3 ? "missing arguments" : "too many arguments");
-  }
-  file->source = argv[first];
-  file->destination = argv[first + 1];
-  if (!ParsePercent(argv[first + 2], &file->percent)) {
-    return UsageError("PERCENT must be a whole number from -2147483648 to 2147483647");
-  }
-  return 0;
-}
 
 bool ValidNames(const SingleFile &file) {
   PathString ignored;
   return ToPathString(file.source, &ignored) && ToPathString(file.destination, &ignored);
 }
 
+// A DESTINATION that is a folder gets the source's file name in it, as cp
+// does: false after printing why there is none to give.
+bool IntoFolder(SingleFile *file) {
+  if (file->destination == "-" || !IsFolder(file->destination)) {
+    return true;
+  }
+  const std::string name = file->source == "-" ? std::string() : FileNamePart(file->source);
+  if (name.empty() || name == "." || name == "..") {
+    ArgumentError(QuotedName(file->destination) + ": is a folder, and " +
+                  (file->source == "-" ? std::string("standard input") : QuotedName(file->source)) +
+                  " has no file name to give the copy in it");
+    return false;
+  }
+  file->destination = JoinPath(file->destination, name);
+  return true;
+}
+
 }  // namespace
 
-int RunSingleFile(int argc, char **argv) {
-  SingleFile file{};
-  const int status = ParseSingleFile(argc, argv, &file);
-  if (status != 0) {
-    return status;
-  }
+int RunSingleFile(const SingleFileOptions &options) {
+  SingleFile file = options;
   if (!ValidNames(file)) {
     return UsageError("file names must be valid UTF-8");
+  }
+  if (!IntoFolder(&file)) {
+    return 2;
   }
   return ResizeNamedFiles(file);
 }

@@ -3,10 +3,12 @@
 #ifndef ZELVO_TOOLS_SINGLE_FILE_H
 #define ZELVO_TOOLS_SINGLE_FILE_H
 
+#include "tool_arguments.h"
+
 namespace zelvo_tool {
 
 // The single-file form's exit status: 0 done, 1 not resized, 2 bad arguments.
-int RunSingleFile(int argc, char **argv);
+int RunSingleFile(const SingleFileOptions &options);
 
 }  // namespace zelvo_tool
 

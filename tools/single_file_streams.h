@@ -8,16 +8,17 @@
 #include <cstdint>
 #include <string>
 
+#include "tool_arguments.h"
+
 namespace zelvo_tool {
 
-struct SingleFile {
-  std::string source;       // as given: "-" is standard input
-  std::string destination;  // "-" is standard output
-  int32_t percent;
-};
+// As given on the command line: "-" is standard input or output.
+using SingleFile = SingleFileOptions;
 
-// The library's status, once the paths are known to convert.
-int32_t Resize(const std::string &source, const std::string &destination, int32_t percent);
+// The library's status, once the paths are known to convert, and the
+// system's code it left (LastSystemError) in *systemError.
+int32_t Resize(const std::string &source, const std::string &destination, int32_t percent,
+               uint32_t *systemError);
 
 // Resizes file, printing why it failed: the exit status.
 int ResizeNamedFiles(const SingleFile &file);

@@ -3,22 +3,28 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "ZelvoResizer.h"
+#include "file_names.h"
 #include "name_quoting.h"
+#include "refusal_reason.h"
+#include "system_reason.h"
 
 namespace zelvo_tool {
 
 namespace {
 
-// A regular file (or none) is left exactly as it was; a FIFO or a device
-// is written in place, so a failed write may have put part of the image
-// into it.
+// A regular file is left exactly as it was, and where there was none
+// there is none; a FIFO or a device is written in place, so a failed
+// write may have put part of the image into it.
 const char *WhatAFailedWriteLeft(const std::string &destinationFile) {
   std::error_code error;
   const std::filesystem::file_status status =
       std::filesystem::status(std::filesystem::u8path(destinationFile), error);
   switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+      return "nothing was written";
     case std::filesystem::file_type::fifo:
     case std::filesystem::file_type::block:
     case std::filesystem::file_type::character:
@@ -26,8 +32,18 @@ const char *WhatAFailedWriteLeft(const std::string &destinationFile) {
     case std::filesystem::file_type::unknown:
       return "it is not a regular file and may have taken part of the image";
     default:
-      return "left as it was";
+      return "the old file is as it was";
   }
+}
+
+// ": REASON", or nothing when the system gave none.
+std::string Because(const std::string &reason) {
+  return reason.empty() ? std::string() : ": " + reason;
+}
+
+uint32_t LittleEndian32(const uint8_t *bytes) {
+  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
 }  // namespace
@@ -36,23 +52,52 @@ std::string FileLine(const std::string &name, const std::string &why) {
   return "zelvo-resize: " + QuotedName(name) + ": " + why + "\n";
 }
 
-std::string FailureLine(const std::string &source, const std::string &destination, int32_t percent,
-                        int32_t status, const std::string &destinationFile) {
-  switch (status) {
+std::string WriteFailure(const std::string &reason, const std::string &destinationFile) {
+  return "cannot write the resized image" + Because(reason) + "; " +
+         WhatAFailedWriteLeft(destinationFile);
+}
+
+std::string FailureLine(const Failure &failure) {
+  const std::string reason = DescribeSystemError(failure.systemError);
+  switch (failure.status) {
     case ZELVO_STATUS_SOURCE_NOT_OPENED:
-      return FileLine(source, "cannot open the file for reading");
+      return FileLine(failure.source, "cannot open the file for reading" + Because(reason));
     case ZELVO_STATUS_SOURCE_TOO_SHORT:
-      return FileLine(source, "too short to be a BMP file");
     case ZELVO_STATUS_SOURCE_REFUSED:
-      return FileLine(source,
-                      "not a complete 24-bit uncompressed BMP file, or it cannot be resized to " +
-                          std::to_string(percent) + "%");
+      return FileLine(failure.source,
+                      RefusalReason(failure.sourceFile, failure.sourceStart,
+                                    failure.sourceLengthKnown ? &failure.sourceLength : nullptr,
+                                    failure.status, failure.percent));
     case ZELVO_STATUS_DESTINATION_NOT_WRITTEN:
-      return FileLine(destination, std::string("cannot write the resized image; ") +
-                                       WhatAFailedWriteLeft(destinationFile));
+      return FileLine(failure.destination, WriteFailure(reason, failure.destinationFile));
     default:
-      return FileLine(source, "failed with status " + std::to_string(status));
+      return FileLine(failure.source, "failed with status " + std::to_string(failure.status));
   }
+}
+
+std::string EmptyImageWarning(const std::string &name, const uint8_t *header, size_t size) {
+  if (size < 26 || header[0] != 'B' || header[1] != 'M') {
+    return std::string();
+  }
+  // biWidth and biHeight: a height below 0 is a top-down image.
+  const int64_t width = static_cast<int32_t>(LittleEndian32(header + 18));
+  const int64_t height = static_cast<int32_t>(LittleEndian32(header + 22));
+  if (width != 0 && height != 0) {
+    return std::string();
+  }
+  return FileLine(name, "warning: the resized image is " + std::to_string(width) + " x " +
+                            std::to_string(height < 0 ? -height : height) +
+                            " pixels, which most programs cannot show");
+}
+
+std::string EmptyFileWarning(const std::string &name, const std::string &file) {
+  std::vector<uint8_t> header;
+  uint64_t length = 0;
+  if (FileSize(file) != kEmptyImageSize ||
+      !ReadFileStart(file, kEmptyImageSize, &header, &length)) {
+    return std::string();
+  }
+  return EmptyImageWarning(name, header.data(), header.size());
 }
 
 }  // namespace zelvo_tool

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: MIT
 // The single-file form on POSIX systems: "-" for standard input or output
 // goes through a relay of its own.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "ZelvoResizer.h"
 #include "posix/standard_descriptors_posix.h"
 #include "posix/standard_stream_relay_posix.h"
 #include "single_file_streams.h"
+#include "tool_arguments.h"
 #include "tool_messages.h"
 
 namespace zelvo_tool {
@@ -20,8 +24,9 @@ const char kStandardOutput[] = "standard output";
 
 // The line for a failure with standard input or output in it, whose
 // relays know more than the library's status.
-std::string StreamFailureLine(const SingleFile &file, int32_t status, int readError,
-                              const std::string &writeError) {
+std::string StreamFailureLine(const SingleFile &file, Failure &&failure, const InputRelay &input,
+                              int readError, const std::string &writeError) {
+  const int32_t status = failure.status;
   const bool sourceFailed =
       status >= ZELVO_STATUS_SOURCE_NOT_OPENED && status <= ZELVO_STATUS_SOURCE_REFUSED;
   if (sourceFailed && readError != 0) {
@@ -33,9 +38,14 @@ std::string StreamFailureLine(const SingleFile &file, int32_t status, int readEr
                                          (writeError.empty() ? "" : ": " + writeError) +
                                          "; part of it may have been written");
   }
-  return FailureLine(file.source == "-" ? kStandardInput : file.source,
-                     file.destination == "-" ? kStandardOutput : file.destination, file.percent,
-                     status, file.destination);
+  failure.source = file.source == "-" ? kStandardInput : file.source;
+  failure.destination = file.destination == "-" ? kStandardOutput : file.destination;
+  failure.sourceFile = file.source == "-" ? std::string() : file.source;
+  failure.sourceStart = input.head();
+  failure.sourceLengthKnown = input.WholeLength(&failure.sourceLength);
+  failure.destinationFile = file.destination;
+  failure.percent = file.percent;
+  return FailureLine(failure);
 }
 
 // A standard descriptor that was closed at the start holds /dev/null now:
@@ -55,6 +65,11 @@ bool StandardStreamsOpen(const SingleFile &file) {
 }  // namespace
 
 int ResizeNamedFiles(const SingleFile &file) {
+  if (file.destination == "-" && !file.force && isatty(STDOUT_FILENO)) {
+    return ArgumentError(
+        "standard output: not writing a BMP image to a terminal; redirect it, "
+        "or use --force");
+  }
   if (!StandardStreamsOpen(file)) {
     return 1;
   }
@@ -71,14 +86,23 @@ int ResizeNamedFiles(const SingleFile &file) {
     std::fputs(FileLine(kStandardOutput, why).c_str(), stderr);
     return 1;
   }
-  const int32_t status = Resize(source, destination, file.percent);
+  Failure failure{};
+  failure.status = Resize(source, destination, file.percent, &failure.systemError);
   const int readError = input.Finish();
   std::string writeError;
   const bool written = output.Finish(&writeError);
-  if (status == ZELVO_STATUS_DONE && written) {
+  if (failure.status == ZELVO_STATUS_DONE && written) {
+    const std::string &head = output.head();
+    std::fputs((file.destination == "-"
+                    ? EmptyImageWarning(kStandardOutput,
+                                        reinterpret_cast<const uint8_t *>(head.data()), head.size())
+                    : EmptyFileWarning(file.destination, file.destination))
+                   .c_str(),
+               stderr);
     return 0;
   }
-  std::fputs(StreamFailureLine(file, status, readError, writeError).c_str(), stderr);
+  std::fputs(StreamFailureLine(file, std::move(failure), input, readError, writeError).c_str(),
+             stderr);
   return 1;
 }
 

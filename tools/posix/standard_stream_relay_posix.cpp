@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -96,6 +97,13 @@ bool StartThread(std::thread *thread, Body body, std::string *why) {
   }
 }
 
+// The first kHeadSize bytes that went through, to explain the image.
+void KeepHead(const char *bytes, ssize_t count, std::string *head) {
+  if (count > 0 && head->size() < kHeadSize) {
+    head->append(bytes, std::min(kHeadSize - head->size(), static_cast<size_t>(count)));
+  }
+}
+
 }  // namespace
 
 bool InputRelay::Start(std::string *path, std::string *why) {
@@ -127,6 +135,9 @@ void InputRelay::Copy() {
       break;
     }
     const ssize_t count = ReadSome(STDIN_FILENO, block.data(), block.size(), &error_);
+    KeepHead(block.data(), count, &head_);
+    ended_ = count == 0;
+    copied_ += count > 0 ? static_cast<uint64_t>(count) : 0;
     int stopped = 0;  // the library has read all it needs
     if (count <= 0 ||
         !WriteAll(writeEnd_.get(), block.data(), static_cast<size_t>(count), &stopped)) {
@@ -163,6 +174,7 @@ void OutputRelay::Copy() {
     if (count <= 0) {
       break;
     }
+    KeepHead(block.data(), count, &head_);
     if (!WriteAll(STDOUT_FILENO, block.data(), static_cast<size_t>(count), &error_)) {
       // The library's next write then fails at once instead of going on
       // into a pipe nobody empties.

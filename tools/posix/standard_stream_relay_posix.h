@@ -9,12 +9,17 @@
 #ifndef ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 #define ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <thread>
 
 #include "posix/descriptor_posix.h"
 
 namespace zelvo_tool {
+
+// How much of the data each relay keeps: a BMP file's two headers.
+constexpr size_t kHeadSize = 54;
 
 // Standard input to the library.
 class InputRelay {
@@ -30,6 +35,13 @@ class InputRelay {
   // Once the library returned: stops copying, dropping what it did not
   // read. The errno of a failed read of standard input, or 0.
   int Finish();
+  // Once finished: the first kHeadSize bytes read from standard input.
+  const std::string &head() const { return head_; }
+  // Once finished: its length, when it was read to its end.
+  bool WholeLength(uint64_t *length) const {
+    *length = copied_;
+    return ended_;
+  }
 
  private:
   void Copy();
@@ -40,6 +52,9 @@ class InputRelay {
   Descriptor wakeWrite_;
   std::thread thread_;
   int error_ = 0;
+  std::string head_;
+  uint64_t copied_ = 0;
+  bool ended_ = false;
 };
 
 // The library to standard output.
@@ -55,6 +70,8 @@ class OutputRelay {
   // output. False, with the system's reason in why, when writing there
   // failed (the library's writes then failed too).
   bool Finish(std::string *why);
+  // Once finished: the first kHeadSize bytes written to standard output.
+  const std::string &head() const { return head_; }
 
  private:
   void Copy();
@@ -63,6 +80,7 @@ class OutputRelay {
   Descriptor writeEnd_;
   std::thread thread_;
   int error_ = 0;
+  std::string head_;
 };
 
 }  // namespace zelvo_tool

@@ -3,12 +3,30 @@
 // folder part too, and names that differ only in case are one file.
 #include <windows.h>
 
+#include <memory>
+
+#include "../resize/file/unicode.h"
 #include "file_names.h"
 #include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
 const char kPathSeparator[] = "\\";
+
+bool ToPathString(const std::string &name, PathString *out) {
+  // Valid UTF-8 alone: then no byte is carried as a lone surrogate, which
+  // would name another file here.
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(name.data());
+  const unsigned char *end = p + name.size();
+  for (size_t length = 0; p < end; p += length) {
+    zelvo::DecodeUtf8(p, end, &length);
+    if (length == 0) {
+      return false;
+    }
+  }
+  out->clear();
+  return zelvo::AppendFileNameAsUtf16(name.data(), name.size(), out);
+}
 
 bool IsPathSeparator(char c) {
   return c == '/' || c == '\\';
@@ -36,6 +54,10 @@ std::string CollisionKey(const std::string &name) {
 }
 
 namespace {
+struct HandleCloser {
+  void operator()(HANDLE handle) const { CloseHandle(handle); }
+};
+
 DWORD Attributes(const std::string &path) {
   std::wstring systemPath;
   std::string why;
@@ -64,6 +86,33 @@ uint64_t FileSize(const std::string &path) {
     return 0;
   }
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool ReadFileStart(const std::string &path, size_t count, std::vector<uint8_t> *bytes,
+                   uint64_t *length) {
+  std::wstring systemPath;
+  std::string why;
+  if (!ToSystemPath(path, &systemPath, &why)) {
+    return false;
+  }
+  const HANDLE file = CreateFileW(systemPath.c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const std::unique_ptr<void, HandleCloser> owner(file);
+  LARGE_INTEGER size;
+  bool read = GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &size) != 0;
+  bytes->assign(count, 0);
+  DWORD got = 0;
+  read = read && ReadFile(file, bytes->data(), static_cast<DWORD>(count), &got, nullptr) != 0;
+  if (!read) {
+    return false;
+  }
+  *length = static_cast<uint64_t>(size.QuadPart);
+  bytes->resize(got);
+  return true;
 }
 
 }  // namespace zelvo_tool

@@ -16,12 +16,18 @@ int ResizeNamedFiles(const SingleFile &file) {
         "- for standard input or output is not supported on Windows; name a file "
         "(.\\- for one called -)");
   }
-  const int32_t status = Resize(file.source, file.destination, file.percent);
-  if (status == ZELVO_STATUS_DONE) {
+  Failure failure{};
+  failure.status = Resize(file.source, file.destination, file.percent, &failure.systemError);
+  if (failure.status == ZELVO_STATUS_DONE) {
+    WriteStandardError(EmptyFileWarning(file.destination, file.destination));
     return 0;
   }
-  WriteStandardError(
-      FailureLine(file.source, file.destination, file.percent, status, file.destination));
+  failure.source = file.source;
+  failure.destination = file.destination;
+  failure.sourceFile = file.source;
+  failure.destinationFile = file.destination;
+  failure.percent = file.percent;
+  WriteStandardError(FailureLine(failure));
   return 1;
 }
 
