@@ -116,6 +116,13 @@ TEST(Messages, ADestinationFolderTakesTheSourcesName) {
     EXPECT_EQ(ReadBytes(folder / "into" / "a.bmp"), ReadBytes(folder / "expected.bmp"));
     fs::remove(folder / "into" / "a.bmp");
   }
+  // The source's own folder names the source itself: refused as cp refuses,
+  // and the source is as it was.
+  const std::vector<uint8_t> source = ReadBytes(folder / "a.bmp");
+  const ToolRun itself = RunTool({Arg(folder / "a.bmp"), Arg(folder.path()), "50"}, folder);
+  EXPECT_EQ(itself.exitCode, 2);
+  EXPECT_NE(itself.err.find("are the same file"), std::string::npos) << itself.err;
+  EXPECT_EQ(ReadBytes(folder / "a.bmp"), source);
 #if !defined(_WIN32)
   // Standard input has no name to give the copy.
   const ToolRun stream = RunTool({"-", Arg(folder / "into"), "50"}, folder, folder / "a.bmp");

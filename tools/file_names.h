@@ -49,6 +49,9 @@ std::string CollisionKey(const std::string &name);
 // Whether anything (a dangling symbolic link included) has this name.
 bool PathExists(const std::string &path);
 bool IsFolder(const std::string &path);
+// Whether both names reach one existing file (links followed): device and
+// inode, or on Windows volume serial number and file index.
+bool SameFile(const std::string &a, const std::string &b);
 // The size of a file, or 0 when it cannot be found.
 uint64_t FileSize(const std::string &path);
 // Up to count bytes from the start of the regular file path into *bytes,

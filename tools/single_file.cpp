@@ -44,7 +44,15 @@ bool IntoFolder(SingleFile *file) {
                   " has no file name to give the copy in it");
     return false;
   }
-  file->destination = JoinPath(file->destination, name);
+  const std::string destination = JoinPath(file->destination, name);
+  // As cp refuses: resizing a file over itself is asked for by naming it
+  // twice, never by naming the folder it is in.
+  if (SameFile(file->source, destination)) {
+    ArgumentError(QuotedName(file->source) + " and " + QuotedName(destination) +
+                  " are the same file");
+    return false;
+  }
+  file->destination = destination;
   return true;
 }
 

@@ -66,7 +66,34 @@ DWORD Attributes(const std::string &path) {
   }
   return GetFileAttributesW(systemPath.c_str());
 }
+
+// The volume serial number and file index of what path names; false when
+// it cannot be opened even for its attributes.
+bool FileIdentity(const std::string &path, BY_HANDLE_FILE_INFORMATION *information) {
+  std::wstring systemPath;
+  std::string why;
+  if (!ToSystemPath(path, &systemPath, &why)) {
+    return false;
+  }
+  const HANDLE handle = CreateFileW(systemPath.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  std::unique_ptr<void, HandleCloser> owned(handle);
+  return GetFileInformationByHandle(handle, information) != 0;
+}
 }  // namespace
+
+bool SameFile(const std::string &a, const std::string &b) {
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  return FileIdentity(a, &first) && FileIdentity(b, &second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
 
 bool PathExists(const std::string &path) {
   return Attributes(path) != INVALID_FILE_ATTRIBUTES;
