@@ -55,6 +55,8 @@ std::vector<ReasonCase> ReasonCases() {
        "empty; a BMP file starts with a 14-byte file header"},
       {"TenBytes", [](auto &f) { f.resize(10); }, 50, kTooShort, SourceRefusal::kFileHeaderCutShort,
        "only 10 bytes; a BMP file starts with a 14-byte file header"},
+      {"OneByte", [](auto &f) { f.resize(1); }, 50, kTooShort, SourceRefusal::kFileHeaderCutShort,
+       "only 1 byte; a BMP file starts with a 14-byte file header"},
       {"InsideTheInfoHeader", [](auto &f) { f.resize(30); }, 50, kRefused,
        SourceRefusal::kInfoHeaderCutShort, "cut short: 30 bytes of the 54 its headers need"},
       {"BitCount32", [](auto &f) { PutU16(f, 28, 32); }, 50, kRefused, SourceRefusal::kBitCount,

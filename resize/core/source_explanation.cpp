@@ -23,6 +23,11 @@ std::string Count(uint64_t value) {
   return std::to_string(static_cast<unsigned long long>(value));
 }
 
+// "1 byte", "2 bytes".
+std::string Bytes(uint64_t count) {
+  return Count(count) + (count == 1 ? " byte" : " bytes");
+}
+
 std::string Size(const SourceReason &reason) {
   return Count(reason.width) + " x " + Count(reason.height);
 }
@@ -77,7 +82,7 @@ std::string CompressedText(int64_t method) {
 }
 
 std::string CutShortText(const SourceReason &reason) {
-  return "cut short: " + Count(reason.haveBytes) + " bytes of the " + Count(reason.needBytes) +
+  return "cut short: " + Bytes(reason.haveBytes) + " of the " + Count(reason.needBytes) +
          (reason.refusal == SourceRefusal::kInfoHeaderCutShort
               ? " its headers need"
               : " its " + Size(reason) + " pixels need");
@@ -181,8 +186,7 @@ std::string DescribeRefusal(const SourceReason &reason, SourceFormat format) {
   }
   switch (reason.refusal) {
     case SourceRefusal::kFileHeaderCutShort:
-      return (reason.haveBytes == 0 ? std::string("empty")
-                                    : "only " + Count(reason.haveBytes) + " bytes") +
+      return (reason.haveBytes == 0 ? std::string("empty") : "only " + Bytes(reason.haveBytes)) +
              "; a BMP file starts with a 14-byte file header";
     case SourceRefusal::kInfoHeaderCutShort:
     case SourceRefusal::kPixelsCutShort:
