@@ -5,6 +5,9 @@
 # are linked in, so the DLL needs nothing but system DLLs.
 target_sources(ZelvoResizer PRIVATE "${PROJECT_SOURCE_DIR}/library/dll_main.cpp"
                                     "${PROJECT_SOURCE_DIR}/library/msvc_abi_exports.cpp")
+# A replaced file's security is read, checked and given to the new file
+# through advapi32.
+target_link_libraries(ZelvoResizer PRIVATE advapi32)
 # The definitions by processor: the file for link.exe-style names and the
 # one for mingw-w64's import library, and the machine dlltool writes for.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
@@ -15,7 +18,7 @@ elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86|X86)$")
   set(zelvo_dlltool_machine i386)
 else()
   message(FATAL_ERROR "library/ holds module-definition files for x64 and x86 only; "
-                      "another processor needs its own (see README.md)")
+                      "another processor needs its own (see docs/windows.md)")
 endif()
 set(zelvo_module_definition "${PROJECT_SOURCE_DIR}/library/ZelvoResizer${zelvo_def_suffix}.def")
 if(MINGW)

@@ -82,7 +82,7 @@
  *   with status 4, as a plain overwrite would be. The destination may be the
  *   source itself. SIGPIPE and SIGXFSZ raised by a write are kept from the
  *   process (blocked in the calling thread meanwhile); the call returns 4.
- *   See the README for Windows, where some of this differs.
+ *   See docs/windows.md for Windows, where some of this differs.
  *
  * Statuses
  *   999  done: the destination holds the resized image.
@@ -150,6 +150,16 @@ typedef char16_t ZelvoPathChar;
 #define ZELVO_RESIZER_API __attribute__((visibility("default")))
 #endif
 
+/* The calling convention of BitmapResize and fnZelvoResizer: __cdecl on
+   32-bit x86 Windows, whatever the caller's default (/Gz makes it stdcall;
+   a P/Invoke declaration must say CallingConvention.Cdecl); the system's
+   only one elsewhere. */
+#if defined(_WIN32) && (defined(_M_IX86) || defined(__i386__))
+#define ZELVO_CALL __cdecl
+#else
+#define ZELVO_CALL
+#endif
+
 #define ZELVO_STATUS_DONE 999
 #define ZELVO_STATUS_SOURCE_NOT_OPENED 1
 #define ZELVO_STATUS_SOURCE_TOO_SHORT 2
@@ -160,8 +170,9 @@ typedef char16_t ZelvoPathChar;
 extern "C" {
 #endif
 
-ZELVO_RESIZER_API int32_t BitmapResize(const ZelvoPathChar *sourcePath,
-                                       const ZelvoPathChar *destinationPath, int32_t scalePercent);
+ZELVO_RESIZER_API int32_t ZELVO_CALL BitmapResize(const ZelvoPathChar *sourcePath,
+                                                  const ZelvoPathChar *destinationPath,
+                                                  int32_t scalePercent);
 
 #ifdef __cplusplus
 }
@@ -172,7 +183,7 @@ class ZELVO_RESIZER_API CZelvoResizer {
   CZelvoResizer &operator=(const CZelvoResizer &other);
 };
 
-ZELVO_RESIZER_API int32_t fnZelvoResizer();
+ZELVO_RESIZER_API int32_t ZELVO_CALL fnZelvoResizer();
 
 extern ZELVO_RESIZER_API int32_t nZelvoResizer;
 #endif

@@ -11,6 +11,6 @@ CZelvoResizer &CZelvoResizer::operator=(const CZelvoResizer & /*other*/) {
   return *this;
 }
 
-int32_t fnZelvoResizer() {
+int32_t ZELVO_CALL fnZelvoResizer() {
   return 42;
 }

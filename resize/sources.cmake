@@ -20,6 +20,7 @@ set(zelvo_resize_linux_sources
 set(zelvo_resize_windows_sources
   resize/windows/destination_file_windows.cpp
   resize/windows/input_file_windows.cpp
+  resize/windows/kept_security_windows.cpp
   resize/windows/long_path_windows.cpp
   resize/windows/rename_by_handle_windows.cpp
   resize/windows/sharing_retry_windows.cpp

@@ -66,6 +66,42 @@ TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsAttributes) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
+// The new image is new content: backups that copy only files marked for
+// archiving must see it, whether it replaced a file that was not marked or
+// made a new one. What else the old file said (hidden) is kept.
+TEST_F(DestinationFaultsTest, NewImageIsMarkedForArchiving) {
+  const fs::path out = folder_ / "out.bmp";
+  WriteBytes(out, kOld);
+  ASSERT_NE(SetFileAttributesW(out.c_str(), FILE_ATTRIBUTE_HIDDEN), 0);
+  ASSERT_EQ(Resize(folder_ / "in.bmp", out, 50), kDone);
+  EXPECT_NE(AttributesOf(out) & FILE_ATTRIBUTE_ARCHIVE, 0u);
+  EXPECT_NE(AttributesOf(out) & FILE_ATTRIBUTE_HIDDEN, 0u);
+  ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "new.bmp", 50), kDone);
+  EXPECT_NE(AttributesOf(folder_ / "new.bmp") & FILE_ATTRIBUTE_ARCHIVE, 0u);
+  EXPECT_EQ(AttributesOf(folder_ / "new.bmp") & FILE_ATTRIBUTE_HIDDEN, 0u);
+}
+
+// Named in another case, or by its 8.3 alias where the file system makes
+// one, the existing file is replaced under its own name.
+TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsNameAsSpelled) {
+  const fs::path out = folder_ / "Holiday Photograph.bmp";
+  WriteBytes(out, kOld);
+  std::vector<fs::path> spellings = {folder_ / "HOLIDAY PHOTOGRAPH.BMP",
+                                     folder_ / "holiday photograph.bmp"};
+  std::wstring alias(32768, L'\0');
+  alias.resize(GetShortPathNameW(out.c_str(), &alias[0], static_cast<DWORD>(alias.size())));
+  if (!alias.empty() && fs::path(alias).filename() != out.filename()) {
+    spellings.push_back(alias);
+  }
+  for (const fs::path &spelling : spellings) {
+    SCOPED_TRACE(spelling.string());
+    WriteBytes(out, kOld);
+    ASSERT_EQ(Resize(folder_ / "in.bmp", spelling, 50), kDone);
+    EXPECT_EQ(ReadBytes(out).size(), 54u + 300u * 50u);
+    EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"Holiday Photograph.bmp", "in.bmp"}));
+  }
+}
+
 TEST_F(DestinationFaultsTest, DriveRelativeDestination) {
   // "D:out.bmp" names out.bmp in the current folder of drive D:.
   const std::wstring folder = folder_.path().wstring();
@@ -94,6 +130,21 @@ TEST_F(DestinationFaultsTest, SymbolicLinkStaysAndItsTargetIsReplaced) {
   fs::create_symlink(folder_ / "real" / "target.bmp", folder_ / "link.bmp", error);
   if (error) {
     // Creating links needs a privilege many Windows accounts lack.
+    GTEST_SKIP() << "cannot create a symbolic link: " << error.message();
+  }
+  ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "link.bmp", 50), kDone);
+  EXPECT_TRUE(fs::is_symlink(folder_ / "link.bmp"));
+  EXPECT_EQ(ReadBytes(folder_ / "real" / "target.bmp").size(), 54u + 300u * 50u);
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "link.bmp", "real"}));
+}
+
+// A link to a file not there yet is followed as the system follows it
+// when a file is created through it: the file is made where it points.
+TEST_F(DestinationFaultsTest, DanglingSymbolicLinkIsFollowed) {
+  fs::create_directory(folder_ / "real");
+  std::error_code error;
+  fs::create_symlink(folder_ / "real" / "target.bmp", folder_ / "link.bmp", error);
+  if (error) {
     GTEST_SKIP() << "cannot create a symbolic link: " << error.message();
   }
   ASSERT_EQ(Resize(folder_ / "in.bmp", folder_ / "link.bmp", 50), kDone);

@@ -39,10 +39,11 @@ bool HasTemporaryFile(const fs::path &folder) {
   return false;
 }
 
-// zelvo_file_holder holding a file until Release() or its time is up.
+// zelvo_file_holder holding a file until Release() or its time is up,
+// sharing it as sharing says (see file_holder_windows.cpp).
 class HeldFile {
  public:
-  HeldFile(const fs::path &file, DWORD milliseconds) {
+  HeldFile(const fs::path &file, DWORD milliseconds, const wchar_t *sharing = L"read-write") {
     static std::atomic<unsigned> serial{0};
     const std::wstring name = L"zelvo-holder-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                               std::to_wstring(serial++);
@@ -50,7 +51,7 @@ class HeldFile {
     release_ = CreateEventW(nullptr, TRUE, FALSE, (name + L"-release").c_str());
     std::wstring command = L"\"" + (ThisProgramsFolder() / L"zelvo_file_holder.exe").wstring() +
                            L"\" \"" + file.wstring() + L"\" " + name + L"-ready " + name +
-                           L"-release " + std::to_wstring(milliseconds);
+                           L"-release " + std::to_wstring(milliseconds) + L" " + sharing;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
@@ -122,29 +123,88 @@ TEST_F(DestinationSharingTest, DestinationHeldLongerIsLeftAsItWas) {
   EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
 }
 
-// The call starts in `here`; another thread moves the process to `there`
-// while the call waits for the holder, which is let go only then.
+// A viewer that shares deletion (most do, so that files can be deleted
+// while shown) does not stand in the way of the test the old file must
+// pass: the call gets as far as its new file while the viewer holds the
+// old one, and replaces it (at once where the system renames with POSIX
+// semantics, else once the viewer, let go when the new file is seen, has
+// closed it). One that shares nothing is given its moment, then the call
+// gives up with the old file as it was.
+TEST_F(DestinationSharingTest, HolderIsWaitedForOnlyWhenItDoesNotShareDeletion) {
+  struct Case {
+    const wchar_t *sharing;
+    int32_t status;
+  };
+  for (const Case c : {Case{L"read-delete", kDone}, Case{L"none", kNotWritten}}) {
+    SCOPED_TRACE(fs::path(c.sharing).string());
+    const fs::path out = folder_ / "out.bmp";
+    WriteBytes(out, kOld);
+    HeldFile holder(out, 20000, c.sharing);
+    ASSERT_TRUE(holder.WaitUntilHeld());
+    std::atomic<bool> returned{false};
+    std::thread watcher([&] {
+      while (!HasTemporaryFile(folder_.path()) && !returned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      holder.Release();
+    });
+    const int32_t status = Resize(folder_ / "in.bmp", out, 50);
+    returned = true;
+    watcher.join();
+    EXPECT_EQ(status, c.status);
+    if (c.status == kDone) {
+      EXPECT_EQ(DecodeDestination(ReadBytes(out)).bgr, Expected());
+    } else {
+      EXPECT_EQ(ReadBytes(out), kOld);
+    }
+    EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+  }
+}
+
+// A file deleted (without POSIX semantics) while open stays, pending
+// deletion, until its last handle closes, and no open reaches it
+// meanwhile: the call waits for it to go, then makes the destination anew.
+TEST_F(DestinationSharingTest, DestinationPendingDeletionIsWaitedFor) {
+  const fs::path out = folder_ / "out.bmp";
+  WriteBytes(out, kOld);
+  HeldFile holder(out, 300, L"pending");
+  ASSERT_TRUE(holder.WaitUntilHeld());
+  EXPECT_EQ(Resize(folder_ / "in.bmp", out, 50), kDone);
+  holder.Release();
+  EXPECT_EQ(DecodeDestination(ReadBytes(out)).bgr, Expected());
+  EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"in.bmp", "out.bmp"}));
+}
+
+// The call starts in `here`, reading its source from a pipe; once the call
+// has opened the pipe, the other end moves the process to `there`, and only
+// then sends the image.
 TEST_F(DestinationSharingTest, RelativeDestinationStaysInTheFolderCurrentAtTheStart) {
   const fs::path here = folder_ / "here";
   const fs::path there = folder_ / "there";
   fs::create_directory(here);
   fs::create_directory(there);
   WriteBytes(here / "out.bmp", kOld);
-  HeldFile holder(here / "out.bmp", 20000);
-  ASSERT_TRUE(holder.WaitUntilHeld());
+  const std::wstring pipeName =
+      L"\\\\.\\pipe\\zelvo-source-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE pipe = CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_OUTBOUND,
+                                       PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
   const fs::path before = fs::current_path();
   fs::current_path(here);
-  std::atomic<bool> returned{false};
-  std::thread mover([&] {
-    while (!HasTemporaryFile(here) && !returned) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+  const std::vector<uint8_t> image = EncodeBmp(pixels_);
+  std::thread sender([&] {
+    const bool connected =
+        ConnectNamedPipe(pipe, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED;
     fs::current_path(there);
-    holder.Release();
+    DWORD written = 0;
+    if (connected) {
+      WriteFile(pipe, image.data(), static_cast<DWORD>(image.size()), &written, nullptr);
+      FlushFileBuffers(pipe);
+    }
+    CloseHandle(pipe);
   });
-  const int32_t status = BitmapResize(ToPathString(folder_ / "in.bmp").c_str(), L"out.bmp", 50);
-  returned = true;
-  mover.join();
+  const int32_t status = BitmapResize(pipeName.c_str(), L"out.bmp", 50);
+  sender.join();
   fs::current_path(before);
   EXPECT_EQ(status, kDone);
   EXPECT_EQ(DecodeDestination(ReadBytes(here / "out.bmp")).bgr, Expected());

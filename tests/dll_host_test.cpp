@@ -19,7 +19,7 @@
 namespace zelvo_test {
 namespace {
 
-using ResizeFunction = int32_t (*)(const wchar_t *, const wchar_t *, int32_t);
+using ResizeFunction = int32_t(ZELVO_CALL *)(const wchar_t *, const wchar_t *, int32_t);
 using SampleFunction = int32_t (*)();
 
 template <typename T>

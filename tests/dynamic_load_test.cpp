@@ -11,7 +11,7 @@
 namespace zelvo_test {
 namespace {
 
-using ResizeFunction = int32_t (*)(const ZelvoPathChar *, const ZelvoPathChar *, int32_t);
+using ResizeFunction = int32_t(ZELVO_CALL *)(const ZelvoPathChar *, const ZelvoPathChar *, int32_t);
 using SampleFunction = int32_t (*)();
 // Under the C++ ABI a constructor and an assignment operator are plain
 // functions taking the object's address first.

@@ -63,6 +63,68 @@ TEST(WindowsPaths, AbsolutePathNearMaxPathIsInExtendedForm) {
   EXPECT_FALSE(ToAbsoluteWindowsPath(L"", &absolute));
 }
 
+TEST(WindowsPaths, FormsAreToldApart) {
+  struct Case {
+    const wchar_t *path;
+    WindowsPathForm form;
+  };
+  for (const Case c : {Case{L"C:\\images\\photo.bmp", WindowsPathForm::kFull},
+                       Case{L"c:/images/photo.bmp", WindowsPathForm::kFull},
+                       Case{L"\\\\server\\share\\photo.bmp", WindowsPathForm::kFull},
+                       Case{L"\\\\.\\NUL", WindowsPathForm::kFull},
+                       Case{L"\\\\?\\C:\\photo.bmp", WindowsPathForm::kExtended},
+                       Case{L"\\photo.bmp", WindowsPathForm::kRooted},
+                       Case{L"/photo.bmp", WindowsPathForm::kRooted},
+                       Case{L"D:photo.bmp", WindowsPathForm::kDriveRelative},
+                       Case{L"D:", WindowsPathForm::kDriveRelative},
+                       Case{L"photo.bmp", WindowsPathForm::kRelative},
+                       Case{L"..\\photo.bmp", WindowsPathForm::kRelative},
+                       Case{L"1:photo.bmp", WindowsPathForm::kRelative}}) {
+    EXPECT_EQ(FormOf(c.path), c.form) << std::wstring(c.path).size();
+  }
+}
+
+// Every relative form resolved against the folder given, never the
+// process's current folder, whatever form that folder is in.
+TEST(WindowsPaths, RelativePathsAreResolvedInTheFolderGiven) {
+  struct Case {
+    const wchar_t *folder;
+    const wchar_t *path;
+    const wchar_t *absolute;
+  };
+  const Case cases[] = {
+      {L"C:\\work\\here", L"photo.bmp", L"C:\\work\\here\\photo.bmp"},
+      {L"C:\\work\\here\\", L"photo.bmp", L"C:\\work\\here\\photo.bmp"},
+      {L"C:\\work\\here", L"..\\photo.bmp", L"C:\\work\\photo.bmp"},
+      {L"C:\\work\\here", L".\\in\\..\\photo.bmp", L"C:\\work\\here\\photo.bmp"},
+      {L"C:\\work\\here", L"\\photo.bmp", L"C:\\photo.bmp"},
+      {L"C:\\work\\here", L"C:photo.bmp", L"C:\\work\\here\\photo.bmp"},
+      {L"C:\\work\\here", L"c:photo.bmp", L"C:\\work\\here\\photo.bmp"},
+      {L"C:\\work\\here", L"E:\\photo.bmp", L"E:\\photo.bmp"},
+      {L"\\\\?\\C:\\work\\here", L"..\\photo.bmp", L"C:\\work\\photo.bmp"},
+      {L"\\\\server\\share\\work", L"photo.bmp", L"\\\\server\\share\\work\\photo.bmp"},
+      {L"\\\\server\\share\\work", L"\\photo.bmp", L"\\\\server\\share\\photo.bmp"},
+      {L"\\\\?\\UNC\\server\\share\\work", L"\\photo.bmp", L"\\\\server\\share\\photo.bmp"},
+      {L"", L"C:\\images\\photo.bmp", L"C:\\images\\photo.bmp"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::wstring(c.path).size());
+    std::wstring absolute;
+    ASSERT_TRUE(ToAbsoluteWindowsPathIn(c.path, c.folder, &absolute));
+    EXPECT_EQ(absolute, c.absolute);
+  }
+  std::wstring absolute;
+  EXPECT_FALSE(ToAbsoluteWindowsPathIn(L"photo.bmp", L"", &absolute));
+  EXPECT_FALSE(ToAbsoluteWindowsPathIn(L"\\photo.bmp", L"", &absolute));
+  // Another drive's own current folder is the system's to know.
+  ASSERT_TRUE(ToAbsoluteWindowsPathIn(L"E:photo.bmp", L"C:\\work\\here", &absolute));
+  EXPECT_EQ(absolute.substr(0, 3), L"E:\\");
+  EXPECT_EQ(absolute.substr(absolute.size() - 10), L"\\photo.bmp");
+  // A device's name is the device, in any folder.
+  ASSERT_TRUE(ToAbsoluteWindowsPathIn(L"NUL", L"C:\\work\\here", &absolute));
+  EXPECT_TRUE(NamesDevice(absolute));
+}
+
 TEST(WindowsPaths, TemporaryNameIsCutBeforeASurrogatePair) {
   // 70 characters: 63 letters, U+1F600 (two units), then "xx.bmp".
   const std::wstring name = std::wstring(63, L'a') + L"\xD83D\xDE00" + L"xx.bmp";

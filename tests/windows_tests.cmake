@@ -10,6 +10,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     "2 ??0CZelvoResizer@@QAE@XZ"
     "3 ??4CZelvoResizer@@QAEAAV0@ABV0@@Z")
   set(zelvo_msvc_target i686-pc-windows-msvc)
+  # Built as /Gz builds, stdcall the default: the header's ZELVO_CALL keeps
+  # the library's functions called as they are, __cdecl.
+  set(zelvo_msvc_convention -mrtd)
   set(zelvo_msvc_machine i386)
   set(zelvo_kernel32_definition kernel32-x86.def)
 else()
@@ -17,6 +20,7 @@ else()
     "2 ??0CZelvoResizer@@QEAA@XZ"
     "3 ??4CZelvoResizer@@QEAAAEAV0@AEBV0@@Z")
   set(zelvo_msvc_target x86_64-pc-windows-msvc)
+  set(zelvo_msvc_convention "")
   set(zelvo_msvc_machine i386:x86-64)
   set(zelvo_kernel32_definition kernel32.def)
 endif()
@@ -39,6 +43,16 @@ target_compile_features(zelvo_windows_path_tests PRIVATE cxx_std_17)
 target_link_libraries(zelvo_windows_path_tests PRIVATE GTest::gtest_main)
 zelvo_set_warnings(zelvo_windows_path_tests)
 gtest_discover_tests(zelvo_windows_path_tests DISCOVERY_MODE PRE_TEST)
+
+# The kept security as a unit, from its sources, with descriptors made by
+# the test: Wine's volumes keep no ACLs for the destination tests to read.
+add_executable(zelvo_kept_security_tests kept_security_windows_test.cpp
+  "${PROJECT_SOURCE_DIR}/resize/windows/kept_security_windows.cpp")
+target_include_directories(zelvo_kept_security_tests PRIVATE "${PROJECT_SOURCE_DIR}/resize")
+target_compile_features(zelvo_kept_security_tests PRIVATE cxx_std_17)
+target_link_libraries(zelvo_kept_security_tests PRIVATE advapi32 GTest::gtest_main)
+zelvo_set_warnings(zelvo_kept_security_tests)
+gtest_discover_tests(zelvo_kept_security_tests DISCOVERY_MODE PRE_TEST)
 
 # Another program holding a destination open, for the sharing tests.
 add_executable(zelvo_file_holder file_holder_windows.cpp)
@@ -81,6 +95,7 @@ if(ZELVO_CLANG AND ZELVO_LLD_LINK AND ZELVO_LLVM_DLLTOOL)
     OUTPUT "${zelvo_msvc_host_build}/msvc_host.obj"
     COMMAND "${ZELVO_CLANG}" --target=${zelvo_msvc_target} -std=c++17 -O2 -ffreestanding
             -nostdlibinc -fno-exceptions -fno-rtti -fno-stack-protector -mno-stack-arg-probe
+            ${zelvo_msvc_convention}
             -Wall -Wextra -Wpedantic -Wshadow -Wconversion
             -I "${PROJECT_SOURCE_DIR}/include" -isystem "${zelvo_msvc_host_source}/include"
             -c "${zelvo_msvc_host_source}/msvc_host.cpp" -o "${zelvo_msvc_host_build}/msvc_host.obj"

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // What the batch checks around each file so that one odd file fails alone
 // instead of stalling or misreporting the run: FIFOs and devices among the
-// names, and a process out of file descriptors.
+// names, and a process out of file descriptors; and how many files the
+// system lets it resize at once.
 #ifndef ZELVO_TOOLS_BATCH_GUARDS_H
 #define ZELVO_TOOLS_BATCH_GUARDS_H
 
@@ -24,6 +25,9 @@ bool OutOfDescriptors(std::string *why);
 // The most files the descriptor limit (RLIMIT_NOFILE) lets the batch
 // resize at once, at least 1.
 unsigned JobsTheDescriptorLimitAllows();
+
+// CPUs this process may run on (its affinity mask where there is one).
+unsigned UsableCpuCount();
 
 }  // namespace zelvo_tool
 

@@ -15,13 +15,14 @@
 
 #include "ZelvoResizer.h"
 #include "batch_guards.h"
+#include "console.h"
+#include "file_names.h"
 #include "name_list.h"
 #include "name_quoting.h"
 #include "output_folders.h"
 #include "progress_display.h"
 #include "progress_measures.h"
 #include "tool_messages.h"
-#include "tool_platform.h"
 #include "tree_walk.h"
 
 namespace zelvo_tool {

@@ -35,13 +35,14 @@ class NameListFile {
   // (with why set) or an interrupt (with why empty).
   long ReadBlock(char *buffer, unsigned size, std::string *why);
 
+  // Takes from name what the system's line end leaves before a '\n'
+  // separator: on Windows a '\r'.
+  static void TrimLineEnd(char separator, std::string *name);
+
   std::string label_;
   bool standardInput_ = false;
-#if defined(_WIN32)
-  void *file_ = nullptr;  // FILE *
-#else
-  int fd_ = -1;
-#endif
+  void *file_ = nullptr;  // the FILE * read, on Windows
+  int fd_ = -1;           // the descriptor read, on POSIX systems
 };
 
 }  // namespace zelvo_tool

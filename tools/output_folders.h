@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "tree_walk.h"
 
@@ -33,7 +34,10 @@ class OutputFolders {
   bool Made(const FolderIdentity &identity);
 
  private:
+  // The components of a path below FOLDER, in order.
+  static std::vector<std::string> Components(const std::string &below);
   void RememberMade(const FolderIdentity &identity);
+  // One implementation per system.
   bool MakePath(const std::string &below, std::string *why);
 
   const std::string top_;

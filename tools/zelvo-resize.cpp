@@ -3,11 +3,9 @@
 // or many into a folder (-p PERCENT -o FOLDER SOURCE...).
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "../resize/file/unicode.h"
 #include "batch_runner.h"
+#include "entry_point.h"
 #include "single_file.h"
 #include "tool_arguments.h"
 
@@ -15,7 +13,7 @@
 #define ZELVO_RESIZER_VERSION "unknown"
 #endif
 
-namespace {
+namespace zelvo_tool {
 
 int Run(int argc, char **argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -37,26 +35,4 @@ int Run(int argc, char **argv) {
   return zelvo_tool::RunBatch(options);
 }
 
-}  // namespace
-
-#if defined(_WIN32)
-// The narrow argv of Windows is in the ANSI code page and loses any name
-// outside it; take the wide command line instead.
-int wmain(int argc, wchar_t **argv) {
-  std::vector<std::string> arguments(static_cast<size_t>(argc));
-  std::vector<char *> pointers;
-  for (int i = 0; i < argc; ++i) {
-    // UTF-8 in between, so both platforms share one argument path.
-    if (!zelvo::AppendUtf16AsUtf8(argv[i], &arguments[static_cast<size_t>(i)])) {
-      return zelvo_tool::UsageError("file names must be valid UTF-16");
-    }
-    pointers.push_back(&arguments[static_cast<size_t>(i)][0]);
-  }
-  pointers.push_back(nullptr);
-  return Run(argc, pointers.data());
-}
-#else
-int main(int argc, char **argv) {
-  return Run(argc, argv);
-}
-#endif
+}  // namespace zelvo_tool

@@ -37,9 +37,8 @@ struct JudgedSource {
 
 // Opens the source, reads its two headers and judges them. The same open
 // then serves the pixels: what was judged is what is read.
-int32_t OpenSource(const ZelvoPathChar *sourcePath, JudgedSource *source) {
-  NativePath path;
-  if (ToNativePath(sourcePath, &path) != PathStatus::kOk || !source->file.Open(path)) {
+int32_t OpenSource(const CallPaths &paths, JudgedSource *source) {
+  if (paths.sourceStatus != PathStatus::kOk || !source->file.Open(paths.source)) {
     return kSourceNotOpened;
   }
   if (source->file.ReadExact(source->headers, kFileHeaderSize) != ReadStatus::kOk) {
@@ -187,14 +186,14 @@ bool FinishDestination(const uint8_t headers[kHeadersSize], const DestinationGeo
 
 int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
                int32_t scalePercent) {
-  // Both paths are taken as they are when the call starts.
-  NativePath destinationName;
-  const bool named = ToNativePath(destinationPath, &destinationName) == PathStatus::kOk;
+  // Both paths are taken as they are when the call starts, together.
+  CallPaths paths{};
+  ToCallPaths(sourcePath, destinationPath, &paths);
   std::unique_ptr<JudgedSource> source(new (std::nothrow) JudgedSource());
   if (!source) {
     return kDestinationNotWritten;
   }
-  const int32_t judged = OpenSource(sourcePath, source.get());
+  const int32_t judged = OpenSource(paths, source.get());
   if (judged != kDone) {
     return judged;
   }
@@ -205,7 +204,8 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   }
   DestinationFile destination;
   BandTarget target{};
-  if (named && destination.Open(destinationName, kHeadersSize + geometry.pixelArrayBytes)) {
+  if (paths.destinationStatus == PathStatus::kOk &&
+      destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
     target.file = &destination;
   }
   const int32_t made = MakeBands(source.get(), geometry, &target);
@@ -223,9 +223,9 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
 
 }  // namespace zelvo
 
-extern "C" ZELVO_RESIZER_API int32_t BitmapResize(const ZelvoPathChar *sourcePath,
-                                                  const ZelvoPathChar *destinationPath,
-                                                  int32_t scalePercent) {
+extern "C" ZELVO_RESIZER_API int32_t ZELVO_CALL BitmapResize(const ZelvoPathChar *sourcePath,
+                                                             const ZelvoPathChar *destinationPath,
+                                                             int32_t scalePercent) {
   // Every step reports through its status; this only keeps a stray
   // exception (none is expected) from crossing into C callers.
   try {

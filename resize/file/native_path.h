@@ -24,6 +24,20 @@ enum class PathStatus { kOk, kInvalid, kNoMemory };
 // absolute, is kInvalid there too.
 PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept;
 
+// The two paths of a call, each with its status as ToNativePath gives it.
+struct CallPaths {
+  NativePath source;
+  NativePath destination;
+  PathStatus sourceStatus;
+  PathStatus destinationStatus;
+};
+
+// Both paths converted at once, at the start of a call: on Windows both are
+// made absolute against one reading of the current folder, so a change of
+// folder by another thread never sends them to two places.
+void ToCallPaths(const ZelvoPathChar *source, const ZelvoPathChar *destination,
+                 CallPaths *paths) noexcept;
+
 }  // namespace zelvo
 
 #endif

@@ -17,9 +17,12 @@
 #include <string>
 
 #include "file/destination_file.h"
+#include "windows/destination_rules_windows.h"
+#include "windows/kept_security_windows.h"
 #include "windows/long_path_windows.h"
 #include "windows/owned_handle_windows.h"
 #include "windows/rename_by_handle_windows.h"
+#include "windows/reparse_tags_windows.h"
 #include "windows/sharing_retry_windows.h"
 #include "windows/temporary_name_windows.h"
 
@@ -32,9 +35,19 @@ constexpr size_t kMaxTransfer = size_t{1} << 30;
 
 // Attributes a replacement carries over. Read-only never gets here (such a
 // destination is refused); compression, encryption and sparseness belong to
-// how the old file was stored, not to what it says.
-constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// how the old file was stored, not to what it says. The archive bit is not
+// carried: the image is new, and backups that copy only files marked so
+// (xcopy /M) must see it, so every new file has it.
+constexpr DWORD kKeptAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// What the test of an existing destination opens it for, as ReplaceFileW
+// does: enough to read its attributes and its security and to replace it,
+// no data access, so that a viewer holding it without sharing writes does
+// not stand in the way. Others may go on using it meanwhile.
+constexpr DWORD kExistingAccess = FILE_READ_ATTRIBUTES | READ_CONTROL | DELETE | SYNCHRONIZE;
 
 // While marked, the file goes when its last handle closes, however the
 // process ends.
@@ -76,6 +89,7 @@ struct DestinationFileState {
   std::wstring temporary;  // the new file's name until then
   OwnedHandle file;        // the new file, or the in-place destination once open
   SharingRetry retry;
+  KeptSecurity security;  // of the file replaced
   DWORD keptAttributes = 0;
   bool inPlace = false;
   bool marked = false;  // the file system takes delete marks
@@ -99,20 +113,34 @@ DestinationFileState::~DestinationFileState() {
 namespace {
 
 // Makes the new file beside state->target, CREATE_NEW settling any clash of
-// names, shared with nobody until it is renamed.
+// names, shared with nobody until it is renamed. It is made with the old
+// file's owner where the caller may give it (the caller's own otherwise),
+// and takes the old file's DACL at once: no other program ever sees it with
+// what the folder alone would give.
 bool CreateTemporary(DestinationFileState *state, uint64_t size) {
   static std::atomic<unsigned long> counter{0};
+  SECURITY_DESCRIPTOR ownerOnly{};
+  SECURITY_ATTRIBUTES withOwner{};
+  withOwner.nLength = sizeof withOwner;
+  withOwner.lpSecurityDescriptor = &ownerOnly;
+  withOwner.bInheritHandle = FALSE;
+  bool giveOwner = OwnerOnlyDescriptor(state->security, &ownerOnly);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name =
         TemporaryPathBeside(state->target, GetCurrentProcessId(),
                             counter.fetch_add(1, std::memory_order_relaxed), GetTickCount64());
-    const HANDLE created = CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (created == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
-        continue;
-      }
+    const HANDLE created =
+        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
+                    giveOwner ? &withOwner : nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      continue;
+    }
+    if (giveOwner && IsOwnerRefused(error)) {
+      giveOwner = false;
+      continue;
+    }
+    if (error != ERROR_SUCCESS) {
       return false;
     }
     state->temporary = name;
@@ -125,57 +153,141 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
-    return true;
+    return ApplyKeptDacl(created, state->security);
   }
   return false;
 }
 
-// Opening for writing is the test a plain overwrite would meet: it fails
-// on a read-only file, a folder, or a file someone holds exclusively (given
-// a moment to let go), and opening an existing file changes nothing in it.
-// ERROR_SUCCESS, or why the open failed.
+// After an access denied: true when the file may only be on its way out (a
+// file deleted while another program holds it, which no open reaches until
+// it is gone), false when the denial is for good: then reading its
+// attributes, which the folder's listing right gives, works (for a folder
+// too, opened as a folder here).
+bool MayBeDeletePending(const std::wstring &path) {
+  OwnedHandle probe(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  return !probe.valid();
+}
+
+// The test a replacement must pass before anything is made: the file
+// opens for kExistingAccess (it fails on a folder, or while another program
+// holds it without sharing deletion, given a moment to let go). The error
+// is read before any handle is closed. ERROR_SUCCESS, or why it failed.
 DWORD OpenExisting(const std::wstring &path, SharingRetry *retry, OwnedHandle *existing) {
   for (;;) {
-    existing->Reset(CreateFileW(path.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (existing->valid()) {
+    const HANDLE opened = CreateFileW(path.c_str(), kExistingAccess, kShareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD error = opened == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    existing->Reset(opened);
+    if (error == ERROR_SUCCESS) {
       return ERROR_SUCCESS;
     }
-    const DWORD error = GetLastError();
-    if (!IsHeldByAnother(error) || !retry->WaitAgain()) {
+    const bool mayPass =
+        IsHeldByAnother(error) || (error == ERROR_ACCESS_DENIED && MayBeDeletePending(path));
+    if (!mayPass || !retry->WaitAgain()) {
       return error;
     }
   }
 }
 
-// The destination exists: a device or pipe is written in place through the
-// open that found it (a second open of a pipe would take another instance);
-// a regular file is replaced, the one a link names in its place.
+// Serial and parallel ports are opened for exclusive access, as their
+// documentation requires; other devices share reading and writing.
+bool OpenInPlace(DestinationFileState *state) {
+  const std::wstring &target = state->target;
+  const bool port = InDeviceNamespace(target) && IsCommunicationsPortName(target.substr(4));
+  state->file.Reset(CreateFileW(target.c_str(), GENERIC_WRITE,
+                                port ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  return state->file.valid();
+}
+
+// Whether two handles are of one file.
+bool SameFile(HANDLE first, HANDLE second) {
+  BY_HANDLE_FILE_INFORMATION one{};
+  BY_HANDLE_FILE_INFORMATION other{};
+  return GetFileInformationByHandle(first, &one) && GetFileInformationByHandle(second, &other) &&
+         one.dwVolumeSerialNumber == other.dwVolumeSerialNumber &&
+         one.nFileIndexHigh == other.nFileIndexHigh && one.nFileIndexLow == other.nFileIndexLow;
+}
+
+// The name the replacement takes: a link's target (which is replaced, the
+// link staying), else path with its last component as the folder spells
+// it, so that a destination named in another case or by its 8.3 alias
+// keeps the existing file's name. The spelling is taken only when that
+// name still leads to the file opened.
+bool TargetOfExisting(const std::wstring &path, HANDLE existing, std::wstring *target) {
+  *target = path;
+  const DWORD linkAttributes = GetFileAttributesW(path.c_str());
+  if (linkAttributes != INVALID_FILE_ATTRIBUTES &&
+      (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return FinalPathOfHandle(existing, target);
+  }
+  const size_t start = LastComponentStart(path);
+  // A wildcard would let the search below match another name.
+  if (path.find_first_of(L"*?<>\"", start) != std::wstring::npos) {
+    return true;
+  }
+  WIN32_FIND_DATAW found{};
+  const HANDLE search =
+      FindFirstFileExW(path.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    return true;
+  }
+  FindClose(search);
+  const std::wstring spelled = path.substr(0, start) + found.cFileName;
+  OwnedHandle again(CreateFileW(spelled.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (again.valid() && SameFile(existing, again.get())) {
+    *target = spelled;
+  }
+  return true;
+}
+
+// The destination exists: a device or pipe is written in place, opened now
+// for writing; a regular file is replaced (the one a link names in its
+// place) if the caller may write it, as a plain overwrite would need.
 bool ResolveExisting(const std::wstring &path, OwnedHandle *existing, DestinationFileState *state) {
   if (GetFileType(existing->get()) != FILE_TYPE_DISK) {
     state->inPlace = true;
     state->target = path;
-    state->file.Reset(existing->get());
     existing->Reset(INVALID_HANDLE_VALUE);
-    return true;
+    return OpenInPlace(state);
   }
   BY_HANDLE_FILE_INFORMATION information{};
   // An administrator (or Wine running as root) may open a read-only file
   // for writing; the attribute is still the owner's word.
   if (!GetFileInformationByHandle(existing->get(), &information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
     return false;
   }
-  state->target = path;
-  const DWORD linkAttributes = GetFileAttributesW(path.c_str());
-  if (linkAttributes != INVALID_FILE_ATTRIBUTES &&
-      (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      !FinalPathOfHandle(existing->get(), &state->target)) {
+  if (!ReadKeptSecurity(existing->get(), &state->security) || !MayWriteUnder(state->security)) {
     return false;
   }
   state->keptAttributes = information.dwFileAttributes & kKeptAttributes;
-  return true;
+  return TargetOfExisting(path, existing->get(), &state->target);
+}
+
+// No file at path. A symbolic link or junction there whose target is
+// missing is followed, as the system follows it when a file is created
+// through it: the new file takes the name the link leads to, found by
+// creating it through the link and dropping it again.
+bool ResolveNew(const std::wstring &path, DestinationFileState *state) {
+  state->target = path;
+  OwnedHandle link(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                               OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  if (!link.valid() ||
+      !GetFileInformationByHandleEx(link.get(), FileAttributeTagInfo, &tag, sizeof tag) ||
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+      !IsNameSurrogateTag(tag.ReparseTag)) {
+    return true;
+  }
+  link.CloseChecked();
+  OwnedHandle created(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0,
+                                  nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+  return created.valid() && FinalPathOfHandle(created.get(), &state->target);
 }
 
 bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *state) {
@@ -194,13 +306,9 @@ bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *st
   OwnedHandle existing;
   const DWORD opened = OpenExisting(path, &state->retry, &existing);
   if (opened == ERROR_FILE_NOT_FOUND) {
-    state->target = path;
-    return CreateTemporary(state, size);
+    return ResolveNew(path, state) && CreateTemporary(state, size);
   }
-  if (opened != ERROR_SUCCESS) {
-    return false;
-  }
-  if (!ResolveExisting(path, &existing, state)) {
+  if (opened != ERROR_SUCCESS || !ResolveExisting(path, &existing, state)) {
     return false;
   }
   return state->inPlace || (existing.CloseChecked() && CreateTemporary(state, size));
@@ -208,16 +316,18 @@ bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *st
 
 // The new file takes the target's name. The delete mark is off only while
 // a rename is under way; whoever holds the target gets a moment to let go.
+// The caller was found allowed to replace the target, so an access denied
+// here comes from another program's open.
 bool MoveIntoPlace(DestinationFileState *state) {
   bool posix = true;
   for (;;) {
     if (state->marked && !SetDeleteMark(state->file.get(), false)) {
       return false;
     }
-    if (RenameByHandle(state->file.get(), state->target, &posix)) {
+    const DWORD error = RenameByHandle(state->file.get(), state->target, &posix);
+    if (error == ERROR_SUCCESS) {
       return true;
     }
-    const DWORD error = GetLastError();
     if (state->marked && !SetDeleteMark(state->file.get(), true)) {
       return false;
     }
@@ -225,13 +335,6 @@ bool MoveIntoPlace(DestinationFileState *state) {
       return false;
     }
   }
-}
-
-bool OpenInPlace(DestinationFileState *state) {
-  state->file.Reset(CreateFileW(state->target.c_str(), GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  return state->file.valid();
 }
 
 }  // namespace
@@ -283,9 +386,11 @@ bool DestinationFile::Commit() {
     state->committed = (state->file.valid() || OpenInPlace(state)) && state->file.CloseChecked();
     return state->committed;
   }
+  // The new file was made marked for archiving; only what the old file
+  // said besides is asked of the file system.
   if (state->keptAttributes != 0) {
     FILE_BASIC_INFO basic{};  // times left at 0 stay as they are
-    basic.FileAttributes = state->keptAttributes;
+    basic.FileAttributes = state->keptAttributes | FILE_ATTRIBUTE_ARCHIVE;
     if (!SetFileInformationByHandle(state->file.get(), FileBasicInfo, &basic, sizeof basic)) {
       return false;
     }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// GetFullPathNameW is read once per path, at the start of a call: the current
-// folder belongs to the whole process, and a host's other threads (a file
-// dialog) may change it at any moment.
+// The current folder is read once per call, at its start, and both paths
+// are resolved against that reading: the current folder belongs to the
+// whole process, and a host's other threads (a file dialog) may change it
+// at any moment.
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -36,6 +37,84 @@ bool FinalPathNamed(HANDLE file, DWORD volumeForm, std::wstring *path) {
     name.assign(length, L'\0');
   }
   return false;
+}
+
+bool IsSeparator(wchar_t unit) {
+  return unit == L'\\' || unit == L'/';
+}
+
+bool IsAsciiLetter(wchar_t unit) {
+  return (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z');
+}
+
+wchar_t AsciiUpper(wchar_t unit) {
+  return unit >= L'a' && unit <= L'z' ? static_cast<wchar_t>(unit - L'a' + L'A') : unit;
+}
+
+// GetFullPathNameW's answer for path.
+bool FullPathName(const std::wstring &path, std::wstring *absolute) {
+  std::wstring full(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length == 0) {
+      return false;
+    }
+    if (length < full.size()) {
+      full.resize(length);
+      *absolute = full;
+      return true;
+    }
+    // Too small: length is the size needed, its NUL included.
+    full.assign(length, L'\0');
+  }
+  return false;
+}
+
+// The folder in the form in which "..", "." and repeated separators are
+// resolved: without a \\?\ prefix.
+std::wstring PlainFolder(const std::wstring &folder) {
+  if (StartsWith(folder, L"\\\\?\\UNC\\")) {
+    return L"\\\\" + folder.substr(8);
+  }
+  return StartsWith(folder, L"\\\\?\\") ? folder.substr(4) : folder;
+}
+
+// The drive ("C:") or share ("\\server\share") a plain folder is on.
+std::wstring RootOf(const std::wstring &plain) {
+  if (plain.size() >= 2 && plain[1] == L':') {
+    return plain.substr(0, 2);
+  }
+  const size_t serverEnd = plain.find_first_of(L"\\/", 2);
+  const size_t shareEnd =
+      serverEnd == std::wstring::npos ? serverEnd : plain.find_first_of(L"\\/", serverEnd + 1);
+  return shareEnd == std::wstring::npos ? plain : plain.substr(0, shareEnd);
+}
+
+std::wstring Joined(const std::wstring &folder, const std::wstring &rest) {
+  return !folder.empty() && IsSeparator(folder.back()) ? folder + rest : folder + L"\\" + rest;
+}
+
+// What GetFullPathNameW is given for path: path itself when no current
+// folder of the process enters into it, else path placed in folder. Empty
+// when it needs a folder and there is none.
+std::wstring PlacedIn(const std::wstring &path, const std::wstring &folder) {
+  const std::wstring plain = PlainFolder(folder);
+  switch (FormOf(path)) {
+    case WindowsPathForm::kRooted:
+      return plain.empty() ? std::wstring() : RootOf(plain) + path;
+    case WindowsPathForm::kDriveRelative:
+      if (plain.size() >= 2 && plain[1] == L':' && AsciiUpper(plain[0]) == AsciiUpper(path[0])) {
+        return Joined(plain, path.substr(2));
+      }
+      return path;
+    case WindowsPathForm::kRelative:
+      return plain.empty() ? std::wstring() : Joined(plain, path);
+    case WindowsPathForm::kFull:
+    case WindowsPathForm::kExtended:
+      break;
+  }
+  return path;
 }
 
 }  // namespace
@@ -78,32 +157,72 @@ bool NamesDataStream(const std::wstring &absolute) {
   return absolute.find(L':', LastComponentStart(absolute)) != std::wstring::npos;
 }
 
-bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute) {
+bool CurrentFolder(std::wstring *folder) {
+  std::wstring current(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(current.size()), &current[0]);
+    if (length == 0) {
+      return false;
+    }
+    if (length < current.size()) {
+      current.resize(length);
+      *folder = current;
+      return true;
+    }
+    // Too small: length is the size needed, its NUL included.
+    current.assign(length, L'\0');
+  }
+  return false;
+}
+
+WindowsPathForm FormOf(const std::wstring &path) {
+  if (StartsWith(path, L"\\\\?\\")) {
+    return WindowsPathForm::kExtended;
+  }
+  if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+    return WindowsPathForm::kFull;
+  }
+  if (!path.empty() && IsSeparator(path[0])) {
+    return WindowsPathForm::kRooted;
+  }
+  if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == L':') {
+    return path.size() >= 3 && IsSeparator(path[2]) ? WindowsPathForm::kFull
+                                                    : WindowsPathForm::kDriveRelative;
+  }
+  return WindowsPathForm::kRelative;
+}
+
+bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folder,
+                             std::wstring *absolute) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos) {
     return false;
   }
   // Such a path is already the system's own form, which GetFullPathNameW
   // would not change in any way that matters.
-  if (StartsWith(path, L"\\\\?\\")) {
+  if (FormOf(path) == WindowsPathForm::kExtended) {
     *absolute = path;
     return true;
   }
-  std::wstring full(MAX_PATH, L'\0');
-  for (int attempt = 0; attempt < 3; ++attempt) {
-    const DWORD length =
-        GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length == 0) {
-      return false;
-    }
-    if (length < full.size()) {
-      full.resize(length);
-      *absolute = full.size() + kTemporaryNameGrowth >= MAX_PATH ? ExtendedLengthForm(full) : full;
-      return true;
-    }
-    // Too small: length is the size needed, its NUL included.
-    full.assign(length, L'\0');
+  std::wstring full;
+  // A device's name alone (NUL, com1.txt) names the device, wherever the
+  // current folder is; the folder given is not asked about it.
+  if (FormOf(path) == WindowsPathForm::kRelative &&
+      path.find_first_of(L"\\/") == std::wstring::npos && FullPathName(path, &full) &&
+      InDeviceNamespace(full)) {
+    *absolute = full;
+    return true;
   }
-  return false;
+  const std::wstring placed = PlacedIn(path, folder);
+  if (placed.empty() || !FullPathName(placed, &full)) {
+    return false;
+  }
+  *absolute = full.size() + kTemporaryNameGrowth >= MAX_PATH ? ExtendedLengthForm(full) : full;
+  return true;
+}
+
+bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute) {
+  std::wstring folder;
+  return ToAbsoluteWindowsPathIn(path, CurrentFolder(&folder) ? folder : std::wstring(), absolute);
 }
 
 }  // namespace zelvo

@@ -16,11 +16,34 @@ namespace zelvo {
 // beside: a leading dot and the suffix (see temporary_name_windows.h).
 constexpr size_t kTemporaryNameGrowth = 48;
 
-// path resolved against the current folder (and a drive's own current
-// folder, for "D:name") by GetFullPathNameW; a path that is already in the
-// \\?\ namespace is kept as given. The \\?\ form is used when the result,
-// or a temporary name beside it, would reach MAX_PATH. False when the
-// system cannot resolve it (an empty path, one too long even so).
+// The process's current folder, read once, to resolve every path of a
+// call against (GetCurrentDirectoryW). False when it cannot be read.
+bool CurrentFolder(std::wstring *folder);
+
+// How a path names its file, as the system tells the forms apart.
+enum class WindowsPathForm {
+  kFull,           // C:\name, \\server\share\name, \\.\device: nothing to resolve against
+  kExtended,       // \\?\...: the system's own form, taken as it is
+  kRooted,         // \name: on the current folder's drive or share
+  kDriveRelative,  // D:name: in drive D's own current folder
+  kRelative,       // name: in the current folder
+};
+WindowsPathForm FormOf(const std::wstring &path);
+
+// path made absolute as GetFullPathNameW makes it, with folder (from
+// CurrentFolder; empty when there is none) standing for the current folder,
+// which is not read again: a host's other threads (a file dialog) may change
+// it at any moment. "D:name" on folder's drive is in folder too; on another
+// drive it is in that drive's own current folder, as the system keeps it.
+// A reserved device name (NUL, COM1) stays the device. A path already in
+// the \\?\ namespace is kept as given. The \\?\ form is used when the
+// result, or a temporary name beside it, would reach MAX_PATH. False when
+// the system cannot resolve it (an empty path, one too long even so, a
+// relative one with no folder).
+bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folder,
+                             std::wstring *absolute);
+
+// The same against the current folder as it is now.
 bool ToAbsoluteWindowsPath(const std::wstring &path, std::wstring *absolute);
 
 // The \\?\ form of an absolute path (\\?\UNC\server\share for a share); a

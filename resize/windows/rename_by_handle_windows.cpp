@@ -12,6 +12,8 @@
 
 #include "windows/rename_by_handle_windows.h"
 
+#include "windows/destination_rules_windows.h"
+
 namespace zelvo {
 
 namespace {
@@ -21,14 +23,9 @@ constexpr FILE_INFO_BY_HANDLE_CLASS kRenameInfoEx = static_cast<FILE_INFO_BY_HAN
 constexpr DWORD kReplaceIfExists = 0x1;
 constexpr DWORD kPosixSemantics = 0x2;
 
-// What a system says about an information class or flag it does not have.
-bool IsUnsupported(DWORD error) {
-  return error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED ||
-         error == ERROR_INVALID_FUNCTION;
-}
-
-bool SetRenameInformation(HANDLE file, const std::wstring &target,
-                          FILE_INFO_BY_HANDLE_CLASS informationClass) {
+// ERROR_SUCCESS or the error, taken before the record is freed.
+DWORD SetRenameInformation(HANDLE file, const std::wstring &target,
+                           FILE_INFO_BY_HANDLE_CLASS informationClass) {
   const size_t nameBytes = target.size() * sizeof(wchar_t);
   size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + nameBytes + sizeof(wchar_t);
   bytes = bytes < sizeof(FILE_RENAME_INFO) ? sizeof(FILE_RENAME_INFO) : bytes;
@@ -46,20 +43,21 @@ bool SetRenameInformation(HANDLE file, const std::wstring &target,
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(nameBytes);
   target.copy(rename->FileName, target.size());
-  return SetFileInformationByHandle(file, informationClass, rename, static_cast<DWORD>(bytes)) != 0;
+  if (!SetFileInformationByHandle(file, informationClass, rename, static_cast<DWORD>(bytes))) {
+    return GetLastError();
+  }
+  return ERROR_SUCCESS;
 }
 
 }  // namespace
 
-bool RenameByHandle(HANDLE file, const std::wstring &target, bool *posix) {
+unsigned long RenameByHandle(HANDLE file, const std::wstring &target, bool *posix) {
   if (*posix) {
-    if (SetRenameInformation(file, target, kRenameInfoEx)) {
-      return true;
+    const DWORD error = SetRenameInformation(file, target, kRenameInfoEx);
+    if (error == ERROR_SUCCESS || !PosixRenameFailureTriesPlain(error)) {
+      return error;
     }
-    if (!IsUnsupported(GetLastError())) {
-      return false;
-    }
-    *posix = false;
+    *posix = !IsRenameFormUnsupported(error);
   }
   return SetRenameInformation(file, target, FileRenameInfo);
 }

@@ -10,12 +10,13 @@
 namespace zelvo {
 
 // Renames file (opened with DELETE access) to target, replacing a file
-// there. While *posix is true, POSIX semantics are asked for first: a
-// target that others hold open with FILE_SHARE_DELETE is then replaced too.
-// A system or file system without them (before Windows 10 1709, FAT, most
-// network shares) says so once, and *posix turns false. On failure,
-// GetLastError tells why.
-bool RenameByHandle(HANDLE file, const std::wstring &target, bool *posix);
+// there: ERROR_SUCCESS, or the system's error, read before anything else
+// ran. While *posix is true, POSIX semantics are asked for first: a target
+// that others hold open with FILE_SHARE_DELETE is then replaced too. A
+// system or file system without them (before Windows 10 1607, FAT, most
+// network shares) says so once, and *posix turns false; one that refuses
+// them with an access denied gets a plain rename too, this time only.
+unsigned long RenameByHandle(HANDLE file, const std::wstring &target, bool *posix);
 
 }  // namespace zelvo
 

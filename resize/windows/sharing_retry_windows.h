@@ -10,15 +10,7 @@
 
 namespace zelvo {
 
-// Errors that come from another open of the file: a sharing mode that
-// excludes ours, or a locked range.
-bool IsHeldByAnother(unsigned long error);
-
-// Those, or an access denied, which is how a rename over a file still open
-// elsewhere fails (without POSIX semantics, or when that open does not share
-// deletion).
-bool IsRenameBlockedByAnother(unsigned long error);
-
+// Which errors are worth the wait: destination_rules_windows.h.
 // One budget for all the waits of one destination: short waits, doubling,
 // for about two seconds in all from the first.
 class SharingRetry {

@@ -273,6 +273,7 @@ unsigned RunChecks() {
 
 }  // namespace
 
-extern "C" void HostMain() {
+// Named as the linker's /entry gives it, whatever the default convention.
+extern "C" void __cdecl HostMain() {
   ExitProcess(RunChecks());
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "standard_stream_relay.h"
+#include "posix/standard_stream_relay_posix.h"
 
 #include <fcntl.h>
 #include <poll.h>

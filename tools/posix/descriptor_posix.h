@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // A file descriptor closed when it goes, for the tool's POSIX code.
-#ifndef ZELVO_TOOLS_DESCRIPTOR_POSIX_H
-#define ZELVO_TOOLS_DESCRIPTOR_POSIX_H
+#ifndef ZELVO_TOOLS_POSIX_DESCRIPTOR_POSIX_H
+#define ZELVO_TOOLS_POSIX_DESCRIPTOR_POSIX_H
 
 #include <unistd.h>
 

@@ -6,13 +6,13 @@
 // of this process, which it reads forward or writes in place, and a thread
 // copies between that pipe and descriptor 0 or 1 as cat would: from the
 // current offset, to the current offset or the end under O_APPEND.
-#ifndef ZELVO_TOOLS_STANDARD_STREAM_RELAY_H
-#define ZELVO_TOOLS_STANDARD_STREAM_RELAY_H
+#ifndef ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
+#define ZELVO_TOOLS_POSIX_STANDARD_STREAM_RELAY_POSIX_H
 
 #include <string>
 #include <thread>
 
-#include "descriptor_posix.h"
+#include "posix/descriptor_posix.h"
 
 namespace zelvo_tool {
 

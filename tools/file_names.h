@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-// What the tool needs from the operating system beyond BitmapResize: file
-// names, terminals, CPUs and interrupts, each behind one plain function.
-#ifndef ZELVO_TOOLS_TOOL_PLATFORM_H
-#define ZELVO_TOOLS_TOOL_PLATFORM_H
+// File names as the tool handles them: UTF-8 on the command line, the
+// library's UTF-16 form for the resize, and the system's rules for
+// separators, case and lookups. What differs by system is implemented
+// once per system, in posix/ and windows/.
+#ifndef ZELVO_TOOLS_FILE_NAMES_H
+#define ZELVO_TOOLS_FILE_NAMES_H
 
 #include <cstdint>
 #include <string>
@@ -17,13 +19,14 @@ using PathString = std::basic_string<ZelvoPathChar>;
 bool ToPathString(const std::string &utf8, PathString *out);
 
 // A character that separates a path's components: '/', and on Windows '\\'.
-inline bool IsPathSeparator(char c) {
-#if defined(_WIN32)
-  return c == '/' || c == '\\';
-#else
-  return c == '/';
-#endif
-}
+bool IsPathSeparator(char c);
+
+// Whether c ends the folder part of a path: a separator, and on Windows a
+// drive's colon too.
+bool EndsFolderPart(char c);
+
+// What JoinPath puts between a folder and a name: "/", on Windows "\\".
+extern const char kPathSeparator[];
 
 // The last component of a path: what follows the last separator (and, on
 // Windows, a drive's colon). Empty when the path ends in a separator.
@@ -41,23 +44,6 @@ bool PathExists(const std::string &path);
 bool IsFolder(const std::string &path);
 // The size of a file, or 0 when it cannot be found.
 uint64_t FileSize(const std::string &path);
-
-bool StandardErrorIsTerminal();
-
-// CPUs this process may run on (its affinity mask where there is one).
-unsigned UsableCpuCount();
-
-// SIGINT, SIGTERM and SIGHUP (Ctrl-C, Ctrl-Break and closing the console
-// on Windows) only set a flag from now on; on POSIX a second one ends the
-// process at once with status 130, and SIGPIPE is ignored. A signal the
-// process was started ignoring stays ignored. On POSIX a blocking read in
-// the thread that takes the signal returns early: the batch blocks the
-// signals around starting its other threads, so that thread is the one
-// reading the names.
-void CatchInterrupts();
-bool Interrupted();
-void BlockInterrupts();
-void UnblockInterrupts();
 
 }  // namespace zelvo_tool
 

@@ -1,39 +1,15 @@
 // SPDX-License-Identifier: MIT
-#include "progress_measures.h"
-
-#if defined(_WIN32)
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
+// The progress line's measures on POSIX systems: the terminal's width from
+// TIOCGWINSZ, the bytes read from /proc/self/io.
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
-#endif
+
+#include "progress_measures.h"
 
 namespace zelvo_tool {
 
-#if defined(_WIN32)
-unsigned StandardErrorColumns() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
-    return 0;
-  }
-  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
-}
-
-bool BytesReadSoFar(uint64_t *bytes) {
-  IO_COUNTERS counters;
-  if (!GetProcessIoCounters(GetCurrentProcess(), &counters)) {
-    return false;
-  }
-  *bytes = counters.ReadTransferCount;
-  return true;
-}
-#else
 unsigned StandardErrorColumns() {
   struct winsize size {};
   if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) {
@@ -59,6 +35,5 @@ bool BytesReadSoFar(uint64_t *bytes) {
   std::fclose(io);
   return found;
 }
-#endif
 
 }  // namespace zelvo_tool

@@ -1,0 +1,144 @@
+// SPDX-License-Identifier: MIT
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "windows/kept_security_windows.h"
+#include "windows/owned_handle_windows.h"
+
+namespace zelvo {
+
+namespace {
+
+constexpr SECURITY_INFORMATION kReadInformation =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+
+// The token file opens are checked against: the thread's while it
+// impersonates, else the process's, as an impersonation token (which
+// AccessCheck takes).
+bool CallerToken(OwnedHandle *token) {
+  HANDLE primary = nullptr;
+  if (!OpenThreadToken(GetCurrentThread(), TOKEN_QUERY | TOKEN_DUPLICATE, TRUE, &primary)) {
+    if (GetLastError() != ERROR_NO_TOKEN ||
+        !OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY | TOKEN_DUPLICATE, &primary)) {
+      return false;
+    }
+  }
+  OwnedHandle opened(primary);
+  HANDLE duplicate = nullptr;
+  if (!DuplicateToken(opened.get(), SecurityIdentification, &duplicate)) {
+    return false;
+  }
+  token->Reset(duplicate);
+  return true;
+}
+
+// The DACL's own entries, without those it inherited from the folder, in
+// storage (DWORD-aligned, as an ACL must be).
+bool OwnEntries(const ACL &dacl, std::vector<uint32_t> *storage) {
+  storage->assign((dacl.AclSize + sizeof(uint32_t) - 1) / sizeof(uint32_t), 0);
+  ACL *own = reinterpret_cast<ACL *>(storage->data());
+  if (!InitializeAcl(own, static_cast<DWORD>(storage->size() * sizeof(uint32_t)),
+                     dacl.AclRevision)) {
+    return false;
+  }
+  for (DWORD index = 0; index < dacl.AceCount; ++index) {
+    void *entry = nullptr;
+    if (!GetAce(const_cast<ACL *>(&dacl), index, &entry)) {
+      return false;
+    }
+    const ACE_HEADER *header = static_cast<const ACE_HEADER *>(entry);
+    if ((header->AceFlags & INHERITED_ACE) == 0 &&
+        !AddAce(own, dacl.AclRevision, MAXDWORD, entry, header->AceSize)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+KeptSecurity::~KeptSecurity() {
+  if (descriptor != nullptr) {
+    LocalFree(descriptor);
+  }
+}
+
+bool ReadKeptSecurity(HANDLE existing, KeptSecurity *kept) {
+  DWORD flags = 0;
+  if (!GetVolumeInformationByHandleW(existing, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) {
+    return false;
+  }
+  if ((flags & FILE_PERSISTENT_ACLS) == 0) {
+    return true;
+  }
+  if (GetSecurityInfo(existing, SE_FILE_OBJECT, kReadInformation, &kept->owner, nullptr,
+                      &kept->dacl, nullptr, &kept->descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (!GetSecurityDescriptorControl(kept->descriptor, &control, &revision)) {
+    return false;
+  }
+  kept->daclProtected = (control & SE_DACL_PROTECTED) != 0;
+  kept->read = true;
+  return true;
+}
+
+bool MayWriteUnder(const KeptSecurity &kept) {
+  if (!kept.read) {
+    return true;
+  }
+  OwnedHandle token;
+  if (!CallerToken(&token)) {
+    return false;
+  }
+  GENERIC_MAPPING mapping{};
+  mapping.GenericRead = FILE_GENERIC_READ;
+  mapping.GenericWrite = FILE_GENERIC_WRITE;
+  mapping.GenericExecute = FILE_GENERIC_EXECUTE;
+  mapping.GenericAll = FILE_ALL_ACCESS;
+  DWORD desired = GENERIC_WRITE;
+  MapGenericMask(&desired, &mapping);
+  PRIVILEGE_SET privileges{};
+  DWORD privilegesSize = sizeof privileges;
+  DWORD granted = 0;
+  BOOL allowed = FALSE;
+  return AccessCheck(kept.descriptor, token.get(), desired, &mapping, &privileges, &privilegesSize,
+                     &granted, &allowed) &&
+         allowed;
+}
+
+bool OwnerOnlyDescriptor(const KeptSecurity &kept, SECURITY_DESCRIPTOR *descriptor) {
+  return kept.read && kept.owner != nullptr &&
+         InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
+         SetSecurityDescriptorOwner(descriptor, kept.owner, FALSE);
+}
+
+bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept) {
+  if (!kept.read) {
+    return true;
+  }
+  if (kept.daclProtected || kept.dacl == nullptr) {
+    return SetSecurityInfo(created, SE_FILE_OBJECT,
+                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, kept.dacl, nullptr) == ERROR_SUCCESS;
+  }
+  std::vector<uint32_t> own;
+  if (!OwnEntries(*kept.dacl, &own)) {
+    return false;
+  }
+  return SetSecurityInfo(created, SE_FILE_OBJECT,
+                         DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                         nullptr, reinterpret_cast<ACL *>(own.data()), nullptr) == ERROR_SUCCESS;
+}
+
+}  // namespace zelvo
