@@ -18,7 +18,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace zelvo_test {
 
