@@ -33,14 +33,25 @@
  *   bytes, so a pipe gives what the same file gives.
  *
  * What a call holds
- *   A few rows, not the image: the destination is made in bands of about
- *   256 KiB, each written into the new file as soon as it is made, with at
- *   most 256 KiB of source rows (or one row, when a row is larger) and a map
- *   of 4 bytes per destination column. Only a destination written in place
- *   (a FIFO, a device) holds the whole image, so that it gets nothing of a
- *   source that fails halfway. A source whose rows are too large for this
- *   CPU to address (rows of 4 GiB on a 32-bit CPU) is refused with status 3
- *   before anything is allocated.
+ *   A few hundred KiB, at every shape and for every destination, the same
+ *   on every CPU: the destination is made in bands of about 256 KiB, each
+ *   written as soon as it is made, from at most 256 KiB of source read at a
+ *   time. A band is a run of whole rows, or a piece of one row when rows
+ *   are wider than that: a piece samples the source span that holds its
+ *   columns, read in one go, through a column map of its own. Nothing whose
+ *   size depends on the width or height is allocated, and no row need be
+ *   addressable whole, so a 32-bit CPU resizes rows past 4 GiB as a 64-bit
+ *   one does: statuses depend on the file, never the CPU (memory aside).
+ *   A destination written in place (a FIFO, a pipe, a device, /dev/stdout)
+ *   gets the headers with the first band, then every band in file order as
+ *   it is made. A source that fails after that (status 3), or a write that
+ *   fails (4), leaves what was written before it: a reader sees the image
+ *   cut short, its headers stating the whole size, and must go by the
+ *   status. The one order that cannot be streamed holds the whole image and
+ *   writes it at the end: a top-down source that can only be read forward
+ *   (a pipe), whose rows come from the image's top, into a destination that
+ *   can only be written forward; so, when rows are made in pieces, does a
+ *   forward-only source whose rows are enlarged (each would be read twice).
  *
  * The new size
  *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
@@ -93,21 +104,23 @@
  *   3    the source is refused: not 24-bit BI_RGB, both colour counts set,
  *        cut short inside the info header or the pixels, a negative width,
  *        a height of INT32_MIN, a negative scalePercent, a new size too big
- *        for the format's 32-bit size fields or for this CPU to address, a
- *        read of its pixels that failed or came back short (a failing disk,
- *        a file cut short by another process), or a file found shorter
+ *        for the format's 32-bit size fields, a read of its pixels that
+ *        failed or came back short (a failing disk, a file cut short by
+ *        another process), or a file found shorter
  *        after the last read than its rows need. A file rewritten in place
  *        while it is read, at the same length, is not detected. Destination
- *        untouched, even when the destination could not have been written.
+ *        untouched, even when the destination could not have been written,
+ *        but for one written in place: it keeps the bands it took before.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
  *        a full disk, any failed write, or not enough memory (an in-place
- *        destination holds the whole image); on Windows also a path naming
+ *        destination in an order it cannot be streamed in holds the whole
+ *        image); on Windows also a path naming
  *        an alternate data stream (photo.bmp:thumb), or a file another
  *        program kept open for more than about two seconds. A regular file
  *        at the destination path is exactly as it was, and no temporary file
- *        is left; a FIFO or device, written in place once the image is
- *        whole, may have taken part of it when a write failed.
+ *        is left; a FIFO, pipe or device, written in place as the image is
+ *        made, keeps the part it took before the failure (also for 3).
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
  *

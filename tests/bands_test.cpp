@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Destination pixels against the plain reference on sizes that cross the
-// boundaries of the stretch's runs of source rows and of its bands of
-// destination rows, for bottom-up and top-down sources, from a file and
-// through a pipe.
+// boundaries of the stretch's runs of source rows, of its bands of
+// destination rows and of the pieces wide rows are made in, for bottom-up
+// and top-down sources, from a file and through a pipe.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,15 +103,31 @@ TEST_P(BandsTest, MatchTheReferenceInEveryOrder) {
   }
 }
 
-// Runs hold 256 KiB of source rows and bands 256 KiB of destination rows.
+// Runs hold 256 KiB of source rows and bands 256 KiB of destination rows;
+// rows wider than either are made in pieces.
 INSTANTIATE_TEST_SUITE_P(Boundaries, BandsTest,
                          ::testing::Values(
                              // 300-byte rows: a run holds 873, a band 580 of the 452-byte rows.
                              BandCase{"ManyRunsAndBands", 100, 3000, 150},
                              // Sampled rows 4200 bytes apart with a row between: each read singly.
                              BandCase{"RowsFarApart", 1400, 30, 70},
-                             // A 264000-byte row is more than a run: it is read alone.
+                             // A 264000-byte row is more than a run: rows are made in
+                             // two pieces of 8737 and 63 columns, each sampled from its
+                             // own span of the source row.
                              BandCase{"RowWiderThanARun", 88000, 30, 10},
+                             // 300000-byte source rows, pieces of 43689 destination
+                             // columns: two spans of each sampled row.
+                             BandCase{"PiecesHalf", 100000, 5, 50},
+                             // 300000-byte destination rows: pieces of 87381 columns,
+                             // each row alike its neighbour made once and written twice.
+                             BandCase{"PiecesDouble", 50000, 4, 200},
+                             // Kept at its width: 256 KiB of a row ends inside pixel
+                             // 87381, so a piece ends on the pixel before it.
+                             BandCase{"PiecesKept", 90000, 3, 100},
+                             // Rows of five pieces, the columns between sampled ones
+                             // at a piece's edge never read; uneven in both sides.
+                             BandCase{"PiecesSparse", 400000, 8, 13},
+                             BandCase{"PiecesUneven", 100001, 3, 170},
                              // Bands of 14 rows of 18000 bytes; each source row makes 2 or 3
                              // destination rows, some of them on both sides of a band's edge.
                              BandCase{"RepeatedRowsDouble", 3000, 40, 200},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "core/band_stretch.h"
 #include "core/checked_size.h"
@@ -64,12 +65,26 @@ TEST(Capacities, BandsAndRunsHoldWhatTheyShould) {
   EXPECT_EQ(BandRows(kBandBytes, 9), 1u);      // exactly one row fits
   EXPECT_EQ(BandRows(kBandBytes + 4, 9), 1u);  // a larger row is a band alone
   EXPECT_EQ(BandRows(kBandBytes / 2 - 4, 9), 2u);
-  uint64_t capacity = 0;
-  EXPECT_TRUE(RunCapacity(300, &capacity));
-  EXPECT_EQ(capacity, kRunBytes);
-  EXPECT_TRUE(RunCapacity(kRunBytes + 3, &capacity));
-  EXPECT_EQ(capacity, kRunBytes + 3);
-  EXPECT_FALSE(RunCapacity(SIZE_MAX, &capacity));  // no room for the extra byte
+  // Rows are made whole while a source row fits a run and a destination
+  // row a band; wider ones in pieces.
+  EXPECT_TRUE(RowsFitWhole(kRunBytes, kBandBytes));
+  EXPECT_FALSE(RowsFitWhole(kRunBytes + 1, 12));
+  EXPECT_FALSE(RowsFitWhole(300, kBandBytes + 4));
+  // A piece: at most a band of pixels, and a source span within a run.
+  const struct {
+    uint64_t width, sourceWidth, columns;
+  } pieces[] = {{200000, 100000, kBandBytes / 3},
+                {50000000, 100000000, (kRunBytes / 3 - 2) / 2},
+                {21474836, 2147483647, (kRunBytes / 3 - 2) * 21474836 / 2147483647},
+                {7, 7, 7},
+                {1, 2147483647, 1}};
+  for (const auto &c : pieces) {
+    const uint64_t columns = PieceColumns(c.width, c.sourceWidth);
+    EXPECT_EQ(columns, c.columns) << c.width << " of " << c.sourceWidth;
+    const uint64_t span =
+        NearestIndex(columns - 1, c.width, c.sourceWidth) - NearestIndex(0, c.width, c.sourceWidth);
+    EXPECT_LE(3 * (span + 1), kRunBytes) << c.width << " of " << c.sourceWidth;
+  }
 }
 
 BITMAPINFOHEADER Info(int32_t width, int32_t height) {
@@ -95,27 +110,65 @@ TEST(SourceGeometry, IsJudgedOnceFromTheHeaders) {
   both.biClrUsed = 1;
   both.biClrImportant = 1;
   EXPECT_FALSE(JudgeSource(file, both, &geometry));
-  // The widest rows the format states: addressable on 64 bits only.
+  // The widest rows the format states, on every CPU: rows are read in
+  // pieces, so none need be addressable whole.
   file.bfOffBits = UINT32_MAX;
-  EXPECT_EQ(JudgeSource(file, Info(INT32_MAX, 2), &geometry), SIZE_MAX > UINT32_MAX);
+  EXPECT_TRUE(JudgeSource(file, Info(INT32_MAX, 2), &geometry));
   // Rows that would lie past any file offset are refused everywhere.
   EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry));
-  // Rows of 4294967298 bytes, which a 32-bit size_t wraps to 2.
-  EXPECT_EQ(JudgeSource(file, Info(1431655766, 11), &geometry), SIZE_MAX > UINT32_MAX);
-  // 4294967292 bytes: just fits, with room for a run's extra byte.
-  EXPECT_TRUE(JudgeSource(file, Info(1431655764, 11), &geometry));
+  // Rows of 4294967298 bytes, which a 32-bit size_t would wrap to 2.
+  EXPECT_TRUE(JudgeSource(file, Info(1431655766, 11), &geometry));
+  EXPECT_EQ(geometry.stride, uint64_t{4294967300});
 }
 
-TEST(DestinationGeometry, BandsAndTheColumnMapMustBeAddressable) {
+TEST(DestinationGeometry, EveryBufferIsSmallWhateverTheShape) {
+  BITMAPFILEHEADER file{};
+  file.bfOffBits = 54;
+  SourceGeometry source;
+  ASSERT_TRUE(JudgeSource(file, Info(640, 480), &source));
   DestinationGeometry geometry;
-  ASSERT_TRUE(MakeDestinationGeometry(320, 240, &geometry));
+  ASSERT_TRUE(MakeDestinationGeometry(320, 240, source, &geometry));
   EXPECT_EQ(geometry.stride, 960u);
+  EXPECT_TRUE(geometry.wholeRows);
   EXPECT_EQ(geometry.bandRows, 240u);
-  ASSERT_TRUE(MakeDestinationGeometry(100000, 10, &geometry));
-  EXPECT_EQ(geometry.bandRows, 1u);
-  // A column map of 4-byte entries for the widest destination the format
-  // holds (one row below 4 GiB) passes 4 GiB: 64 bits only.
-  EXPECT_EQ(MakeDestinationGeometry(1431655760, 1, &geometry), SIZE_MAX > UINT32_MAX);
+  EXPECT_EQ(geometry.bandBytes, 240u * 960);
+  ASSERT_TRUE(MakeDestinationGeometry(100000, 10, source, &geometry));
+  EXPECT_FALSE(geometry.wholeRows);
+  EXPECT_EQ(geometry.pieceColumns, kBandBytes / 3);
+  // The widest destination the format holds (one row below 4 GiB), from
+  // the widest source: pieces of a few hundred KiB on every CPU.
+  ASSERT_TRUE(JudgeSource(file, Info(INT32_MAX, 1), &source));
+  ASSERT_TRUE(MakeDestinationGeometry(1431655760, 1, source, &geometry));
+  EXPECT_FALSE(geometry.wholeRows);
+  EXPECT_LE(geometry.bandBytes, kBandBytes + 3);
+  EXPECT_EQ(geometry.pixelArrayBytes, uint64_t{1431655760} * 3);
+}
+
+TEST(ColumnMap, EachPieceMapsAsTheWholeWidthRule) {
+  // Pieces of every size at the start, the middle and the end of rows,
+  // growing and shrinking, up to the widest sides; each entry counted from
+  // a base, as a piece counts from the first source column it samples.
+  const struct {
+    uint64_t n, m, first, count;
+  } cases[] = {{6, 4, 0, 6},
+               {4, 6, 1, 3},
+               {100, 7, 13, 50},
+               {7, 100, 0, 7},
+               {1000, 999, 400, 600},
+               {87381, 174762, 43690, 43691},
+               {21474836, 2147483647, 21474836 - 871, 871},
+               {2147483647, 2147483647, 2147483647 - 1000, 1000},
+               {2147483647, 1, 5, 1000},
+               {1, 2147483647, 0, 1}};
+  for (const auto &c : cases) {
+    std::vector<uint32_t> map(c.count);
+    const uint64_t base = NearestIndex(c.first, c.n, c.m);
+    MapColumns(c.first, c.count, c.n, c.m, base, map.data());
+    for (uint64_t k = 0; k < c.count; ++k) {
+      ASSERT_EQ(map[k] + base, NearestIndex(c.first + k, c.n, c.m))
+          << "column " << c.first + k << " of " << c.n << " onto " << c.m;
+    }
+  }
 }
 
 TEST(RowWalk, ReadsASourceThatCannotSeekInItsFileOrder) {

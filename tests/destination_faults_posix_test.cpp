@@ -71,7 +71,7 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
 
 constexpr int kLimitNotEnforced = 100;
 
-TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
+TEST_F(DestinationFaultsTest, FilesAndDevicesAreMadeInBandsAndOnlyAnOrderTheyCannotTakeIsHeld) {
   // A 100-byte file claiming 30000 x 30000 pixels, and small honest sources.
   auto claim = EncodeBmp(PatternPixels(6, 5));
   PutU32(claim, 18, 30000);
@@ -83,6 +83,10 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
   WriteBytes(folder_ / "old.bmp", kOld);
   auto headersOnly = EncodeBmp(PatternPixels(1000, 1000));
   headersOnly.resize(54);
+  PutU32(headersOnly, 22, static_cast<uint32_t>(-1000));  // top-down
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const auto topDownSmall = EncodeBmp(PatternPixels(4, 3), topDown);
   const fs::path folder = folder_.path();
   // Far less than the 48 MB destination below.
   const uint64_t headroom = uint64_t{16} << 20;
@@ -100,10 +104,8 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
       // 4000 x 4000: a file is written band by band, within the limit.
       {"square.bmp", "new.bmp", 4000, kDone},
       {"square.bmp", "old.bmp", 4000, kDone},
-      // A device is written in place and only once the image is whole, so
-      // it is held: 43690 x 32767, inside the format's 32-bit sizes by
-      // 131126 bytes, is far beyond the limit.
-      {"small.bmp", "/dev/null", 1092266, kNotWritten},
+      // A device is written in place, band by band as the image is made.
+      {"square.bmp", "/dev/null", 4000, kDone},
       // One row more and bfSize cannot hold it: refused before allocating.
       {"small.bmp", "old.bmp", 1092267, kRefused},
   };
@@ -130,9 +132,22 @@ TEST_F(DestinationFaultsTest, AFileIsMadeInBandsAndOnlyADeviceHoldsTheImage) {
         return call;
       }
     }
-    // A source that ends after its headers, onto a device whose 1.2 GB
-    // image cannot be held: still refused for the source, not the memory.
+    // A top-down source read forward fills the image from its end, which a
+    // device cannot take, so the image is held: 43690 x 32767, inside the
+    // format's 32-bit sizes by 131126 bytes, is far beyond the limit.
     int ends[2];
+    if (pipe(ends) != 0 || write(ends[1], topDownSmall.data(), topDownSmall.size()) !=
+                               static_cast<ssize_t>(topDownSmall.size())) {
+      return 50;
+    }
+    close(ends[1]);
+    ++call;
+    if (Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 1092266) != kNotWritten) {
+      return call;
+    }
+    close(ends[0]);
+    // A source that ends after its headers, onto such an image: still
+    // refused for the source, not the memory.
     if (pipe(ends) != 0 || write(ends[1], headersOnly.data(), headersOnly.size()) != 54) {
       return 50;
     }

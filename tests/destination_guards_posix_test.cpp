@@ -320,6 +320,28 @@ TEST_F(DestinationGuardsTest, BrokenPipeAndFileSizeLimitReturnFourAndTheProcessL
          reader.join();
          return status;
        }},
+      {"a pipe whose reader leaves halfway through the streamed image",
+       [&] {
+         int ends[2];
+         if (pipe(ends) != 0) {
+           return -1;
+         }
+         std::thread reader([fd = ends[0]] {
+           uint8_t chunk[65536];
+           for (size_t got = 0; got < 1500000;) {
+             const ssize_t count = read(fd, chunk, sizeof chunk);
+             if (count <= 0) {
+               break;
+             }
+             got += static_cast<size_t>(count);
+           }
+           close(fd);
+         });
+         const int32_t status = Resize(big, "/dev/fd/" + std::to_string(ends[1]), 100);
+         close(ends[1]);
+         reader.join();
+         return status;
+       }},
       {"a file-size limit inside the pixels",
        [&] {
          const rlimit limit{30000, 30000};

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -200,30 +201,62 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
   EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
 }
 
-TEST(SourceReads, RowsTooWideForThisCpuAreAStatusNeverASignal) {
-  if (SIZE_MAX > UINT32_MAX) {
-    GTEST_SKIP() << "64-bit: these rows are addressable, and reading one takes 4 GiB";
-  }
-  // Sparse files of 11 rows: 4294967298 bytes a row, which a 32-bit size_t
-  // wraps to 2, and 4294967292, which just fits.
-  for (const uint32_t width : {1431655766u, 1431655764u}) {
-    SCOPED_TRACE(width);
-    TempFolder folder;
-    auto headers = EncodeBmp(PatternPixels(1, 1));
-    headers.resize(54);
-    PutU32(headers, 18, width);
-    PutU32(headers, 22, 11);
-    WriteBytes(folder / "wide.bmp", headers);
-    const uint64_t stride = (uint64_t{width} * 3 + 3) / 4 * 4;
-    ASSERT_EQ(truncate((folder / "wide.bmp").c_str(), static_cast<off_t>(54 + 11 * stride)), 0);
-    WriteBytes(folder / "out.bmp", kOld);
-    const int code = InChild([&] {
-      const int32_t status = Resize(folder / "wide.bmp", folder / "out.bmp", 10);
-      return status == kRefused || status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0) << "another status, or a signal (128 + its number)";
-    EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
-    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"out.bmp", "wide.bmp"}));
+// A file of headers claiming width x height pixels, all of them a hole:
+// zeros that take no space.
+void WriteSparseSource(const fs::path &path, uint32_t width, int32_t height) {
+  auto headers = EncodeBmp(PatternPixels(1, 1));
+  headers.resize(54);
+  PutU32(headers, 18, width);
+  PutU32(headers, 22, static_cast<uint32_t>(height));
+  WriteBytes(path, headers);
+  const uint64_t stride = (uint64_t{width} * 3 + 3) / 4 * 4;
+  const uint64_t rows = static_cast<uint64_t>(height < 0 ? -int64_t{height} : int64_t{height});
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(54 + rows * stride)), 0);
+}
+
+int32_t NewSide(int64_t side, int32_t percent) {
+  return static_cast<int32_t>(static_cast<float>(side) * (static_cast<float>(percent) * 0.01f));
+}
+
+TEST(SourceReads, RowsOfAnyWidthAreResizedAsOnEveryCpuInASmallAddressSpace) {
+  // Rows past 4 GiB (4294967298 bytes, which a 32-bit size_t would wrap to
+  // 2, and the widest the format states) and a row of 300 MB, top-down:
+  // the same status and bytes on every CPU, within 64 MiB of address space.
+  const struct {
+    uint32_t width;
+    int32_t height, percent;
+  } cases[] = {{1431655766, 101, 1}, {2147483647, 100, 1}, {100000000, -2, 50}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    TempFolder folder(SparseFilesBase());
+    WriteSparseSource(folder / "wide.bmp", c.width, c.height);
+    // In this process, not a child, so the emulator of a cross build runs
+    // it too; the soft limit only, which is given back after.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(AddressSpaceInUse() + (uint64_t{64} << 20));
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    // Emulators may accept the limit without applying it: then only the
+    // status and the bytes are checked.
+    void *probe = mmap(nullptr, size_t{128} << 20, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const int32_t status = Resize(folder / "wide.bmp", folder / "out.bmp", c.percent);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &before), 0);
+    RecordProperty("address_space_limited", probe == MAP_FAILED ? "yes" : "no");
+    if (probe != MAP_FAILED) {
+      munmap(probe, size_t{128} << 20);
+    }
+    EXPECT_EQ(status, kDone);
+    const int32_t width = NewSide(c.width, c.percent);
+    const int32_t height = NewSide(c.height < 0 ? -c.height : c.height, c.percent);
+    const uint64_t stride = (uint64_t(width) * 3 + 3) / 4 * 4;
+    const auto out = ReadBytes(folder / "out.bmp");
+    ASSERT_EQ(out.size(), 54 + stride * static_cast<uint64_t>(height));
+    EXPECT_EQ(GetU32(out, 2), out.size());
+    EXPECT_EQ(GetU32(out, 18), static_cast<uint32_t>(width));
+    EXPECT_EQ(GetU32(out, 22), static_cast<uint32_t>(height));
+    EXPECT_EQ(std::count(out.begin() + 54, out.end(), 0), static_cast<ptrdiff_t>(out.size() - 54));
   }
 }
 

@@ -182,12 +182,14 @@ void WriteBytes(const fs::path &path, const std::vector<uint8_t> &bytes) {
   ASSERT_TRUE(out.good()) << path;
 }
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder() : TempFolder(fs::temp_directory_path()) {}
+
+TempFolder::TempFolder(const fs::path &base) {
   static std::atomic<unsigned> serial{0};
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const auto name = "zelvo-test-" + std::to_string(random()) + "-" + std::to_string(serial++);
-    const fs::path candidate = fs::temp_directory_path() / name;
+    const fs::path candidate = base / name;
     if (fs::create_directory(candidate)) {
       path_ = candidate;
       return;
@@ -209,6 +211,12 @@ TempFolder::~TempFolder() {
     }
   }
   fs::remove_all(path_, ignored);
+}
+
+fs::path SparseFilesBase() {
+  std::error_code ignored;
+  const fs::path memory = "/dev/shm";
+  return fs::is_directory(memory, ignored) ? memory : fs::temp_directory_path();
 }
 
 std::vector<std::string> NamesIn(const fs::path &folder) {

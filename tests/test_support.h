@@ -63,11 +63,16 @@ void WriteBytes(const fs::path &path, const std::vector<uint8_t> &bytes);
 // The names in a folder, sorted: shows any stray temporary file.
 std::vector<std::string> NamesIn(const fs::path &folder);
 
+// Where large sparse fixtures go: a memory file system where there is one,
+// whose holes read back as zeros without filling the page cache.
+fs::path SparseFilesBase();
+
 // A fresh folder under the system's temporary folder, removed with all it
 // holds when the object goes.
 class TempFolder {
  public:
   TempFolder();
+  explicit TempFolder(const fs::path &base);  // under base instead
   ~TempFolder();
   TempFolder(const TempFolder &) = delete;
   TempFolder &operator=(const TempFolder &) = delete;

@@ -11,17 +11,24 @@
 
 namespace zelvo {
 
-bool MakeDestinationGeometry(uint64_t width, uint64_t height, DestinationGeometry *geometry) {
+bool MakeDestinationGeometry(uint64_t width, uint64_t height, const SourceGeometry &source,
+                             DestinationGeometry *geometry) {
   std::memset(geometry, 0, sizeof *geometry);
   geometry->width = width;
   geometry->height = height;
   geometry->stride = RowStride(width);
   geometry->rowBytes = 3 * width;
-  geometry->bandRows = BandRows(geometry->stride, height);
-  uint64_t columnBytes = 0;
-  return CheckedMultiply(geometry->stride, height, UINT64_MAX, &geometry->pixelArrayBytes) &&
-         CheckedMultiply(geometry->stride, geometry->bandRows, SIZE_MAX, &geometry->bandBytes) &&
-         CheckedMultiply(width, sizeof(uint32_t), SIZE_MAX, &columnBytes);
+  geometry->wholeRows = RowsFitWhole(source.rowBytes, geometry->stride);
+  if (geometry->wholeRows) {
+    geometry->bandRows = BandRows(geometry->stride, height);
+    geometry->pieceColumns = width;
+    geometry->bandBytes = geometry->bandRows * geometry->stride;  // at most kBandBytes
+  } else {
+    geometry->bandRows = 1;
+    geometry->pieceColumns = PieceColumns(width, source.width);
+    geometry->bandBytes = 3 * geometry->pieceColumns + (geometry->stride - geometry->rowBytes);
+  }
+  return CheckedMultiply(geometry->stride, height, UINT64_MAX, &geometry->pixelArrayBytes);
 }
 
 Band BandOf(const RowWalk &walk, const DestinationGeometry &geometry, uint64_t index) {
@@ -29,30 +36,55 @@ Band BandOf(const RowWalk &walk, const DestinationGeometry &geometry, uint64_t i
   band.firstStep = index * geometry.bandRows;
   band.rows = std::min(geometry.bandRows, walk.height - band.firstStep);
   band.lowRow = walk.destinationOrder ? band.firstStep : walk.height - band.firstStep - band.rows;
+  band.columns = geometry.width;
   return band;
+}
+
+Band PieceOf(const RowWalk &walk, const DestinationGeometry &geometry, uint64_t firstStep,
+             uint64_t rows, uint64_t piece) {
+  Band band{};
+  band.firstStep = firstStep;
+  band.rows = rows;
+  band.lowRow = walk.destinationOrder ? firstStep : walk.height - firstStep - rows;
+  band.firstColumn = piece * geometry.pieceColumns;
+  band.columns = std::min(geometry.pieceColumns, geometry.width - band.firstColumn);
+  return band;
+}
+
+size_t BandBlockBytes(const DestinationGeometry &geometry, const Band &band) {
+  if (geometry.wholeRows) {
+    return static_cast<size_t>(band.rows * geometry.stride);
+  }
+  const bool lastPiece = band.firstColumn + band.columns == geometry.width;
+  return static_cast<size_t>(3 * band.columns +
+                             (lastPiece ? geometry.stride - geometry.rowBytes : 0));
+}
+
+uint64_t BandBlockOffset(const DestinationGeometry &geometry, const Band &band, uint64_t row) {
+  return kHeadersSize + (band.lowRow + row) * geometry.stride + 3 * band.firstColumn;
 }
 
 bool BandStretch::Reserve() {
   if (destination_.width == source_.width) {
     return true;
   }
-  const size_t width = static_cast<size_t>(destination_.width);
-  columns_.reset(new (std::nothrow) uint32_t[width]);
+  const uint64_t entries = destination_.pieceColumns;  // a few hundred KiB at most
+  columns_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(entries)]);
   if (!columns_) {
     return false;
   }
-  for (size_t column = 0; column < width; ++column) {
-    columns_[column] =
-        static_cast<uint32_t>(NearestIndex(column, destination_.width, source_.width));
+  if (destination_.wholeRows) {
+    MapColumns(0, entries, destination_.width, source_.width, 0, columns_.get());
+    mapFirstColumn_ = 0;
   }
   return true;
 }
 
 // Every column but the last moves as a 4-byte load and store, the store's
 // fourth byte landing on the next pixel, which overwrites it; the last
-// one's would land on the row's filler or the next row.
-void BandStretch::SampleRow(const uint8_t *from, uint8_t *to) const {
-  const size_t last = static_cast<size_t>(destination_.width) - 1;
+// one's would land on the row's filler, the next row or the next piece.
+void BandStretch::SampleRow(const uint8_t *from, uint8_t *to, uint64_t columns) const {
+  const size_t last = static_cast<size_t>(columns) - 1;
   for (size_t column = 0; column < last; ++column) {
     std::memcpy(to, from + 3 * static_cast<size_t>(columns_[column]), 4);
     to += 3;
@@ -85,11 +117,8 @@ ReadStatus BandStretch::FillKeptRows(const Band &band, uint8_t *pixels) {
   return ReadStatus::kOk;
 }
 
-ReadStatus BandStretch::Fill(const Band &band, uint8_t *pixels) {
+ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
   const bool keepsWidth = destination_.width == source_.width;
-  if (keepsWidth && walk_.height == source_.rows) {
-    return FillKeptRows(band, pixels);
-  }
   const size_t rowBytes = static_cast<size_t>(destination_.rowBytes);
   for (uint64_t step = band.firstStep; step < band.firstStep + band.rows; ++step) {
     const uint64_t sourceRow = walk_.SourceRow(step);
@@ -114,12 +143,54 @@ ReadStatus BandStretch::Fill(const Band &band, uint8_t *pixels) {
       if (status != ReadStatus::kOk) {
         return status;
       }
-      SampleRow(from, to);
+      SampleRow(from, to, destination_.width);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;
   }
   return ReadStatus::kOk;
+}
+
+// A piece of one row: kept at its width, the source's bytes at the same
+// columns read straight into it; otherwise the source columns from the
+// first the piece samples to the last, read in one go, and sampled through
+// the piece's own map. The last piece of a row carries the row's filler.
+ReadStatus BandStretch::FillPiece(const Band &band, uint8_t *pixels) {
+  const uint64_t sourceRow = walk_.SourceRow(band.firstStep);
+  ReadStatus status = ReadStatus::kOk;
+  if (destination_.width == source_.width) {
+    status = rows_->Read(SourceRowOffset(source_, sourceRow, band.firstColumn), pixels,
+                         static_cast<size_t>(3 * band.columns));
+  } else {
+    const uint64_t width = destination_.width;
+    const uint64_t first = NearestIndex(band.firstColumn, width, source_.width);
+    const uint64_t last = NearestIndex(band.firstColumn + band.columns - 1, width, source_.width);
+    const uint8_t *from = nullptr;
+    status = rows_->Span(sourceRow, first, last - first + 1, &from);
+    if (status == ReadStatus::kOk) {
+      if (mapFirstColumn_ != band.firstColumn) {
+        MapColumns(band.firstColumn, band.columns, width, source_.width, first, columns_.get());
+        mapFirstColumn_ = band.firstColumn;
+      }
+      SampleRow(from, pixels, band.columns);
+    }
+  }
+  const size_t pieceBytes = static_cast<size_t>(3 * band.columns);
+  const size_t block = BandBlockBytes(destination_, band);
+  if (block > pieceBytes) {
+    std::memset(pixels + pieceBytes, 0, block - pieceBytes);
+  }
+  return status;
+}
+
+ReadStatus BandStretch::Fill(const Band &band, uint8_t *pixels) {
+  if (!destination_.wholeRows) {
+    return FillPiece(band, pixels);
+  }
+  if (destination_.width == source_.width && walk_.height == source_.rows) {
+    return FillKeptRows(band, pixels);
+  }
+  return FillWholeRows(band, pixels);
 }
 
 }  // namespace zelvo

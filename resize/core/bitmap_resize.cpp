@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // BitmapResize: read and judge the source's headers, work out the new size,
 // then make the destination band by band, each band written into the new
-// file as soon as it is made, and put the file in place once it is whole.
+// file (or streamed into one written in place) as soon as it is made, and
+// put the file in place once it is whole.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -65,9 +66,10 @@ int32_t OpenSource(const CallPaths &paths, JudgedSource *source) {
 }
 
 // The destination's size and its two headers, or false when no file of
-// this format, or no band this CPU can address, holds it.
-bool PlanDestination(const BITMAPINFOHEADER &info, int32_t scalePercent,
-                     DestinationGeometry *geometry, uint8_t headers[kHeadersSize]) {
+// this format holds it.
+bool PlanDestination(const BITMAPINFOHEADER &info, const SourceGeometry &source,
+                     int32_t scalePercent, DestinationGeometry *geometry,
+                     uint8_t headers[kHeadersSize]) {
   float factor = 0.0f;
   int32_t width = 0;
   int32_t height = 0;
@@ -77,7 +79,7 @@ bool PlanDestination(const BITMAPINFOHEADER &info, int32_t scalePercent,
   if (!ScaleFactor(scalePercent, &factor) || !ScaleSide(rows, factor, &height) ||
       !ScaleSide(info.biWidth, factor, &width) ||
       !DestinationPixelArraySize(width, height, &pixelArraySize) ||
-      !MakeDestinationGeometry(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+      !MakeDestinationGeometry(static_cast<uint64_t>(width), static_cast<uint64_t>(height), source,
                                geometry)) {
     return false;
   }
@@ -91,52 +93,104 @@ bool PlanDestination(const BITMAPINFOHEADER &info, int32_t scalePercent,
 }
 
 // Where the bands go. A destination that takes positional writes gets each
-// band at its offset as soon as it is made; one that does not (written in
-// place) gets the whole image at the end, so a source that fails halfway
-// leaves nothing in it. Once a write fails, or when the destination could
-// not be opened or its whole image not be held, bands are made and
-// dropped: every sampled row is still read, so a source that cannot be
-// read is told apart from a bad destination.
+// band at its place as soon as it is made, the headers once every band is
+// in. One written in place (a FIFO, a pipe, a device) takes bytes in file
+// order only: it gets the headers with the first band and then each band
+// as it is made, whenever the walk makes them in file order. Only the
+// orders that cannot (see WalkInFileOrder) hold the whole image, which goes
+// out at the end. Once a write fails, or when the destination could not be
+// opened or its whole image not be held, bands are made and dropped: every
+// sampled row is still read, so a source that cannot be read is told apart
+// from a bad destination.
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
-  std::unique_ptr<uint8_t[]> pixels;
-  bool whole;  // pixels holds the whole pixel array, not one band
+  const uint8_t *headers;
+  std::unique_ptr<uint8_t[]> image;  // the whole pixel array, when held
+  bool streamed;                     // written in place, band by band
+  bool headersWritten;
   bool failed;
 };
 
-bool ReserveTarget(const DestinationGeometry &geometry, BandTarget *target) {
-  if (target->file != nullptr && !target->file->TakesPositionalWrites()) {
-    // The format keeps the whole pixel array below 4 GiB, yet a 32-bit
-    // CPU may not hold it: then bands are made and dropped, and the
-    // destination fails unless the source does first.
-    if (geometry.pixelArrayBytes <= SIZE_MAX) {
-      target->pixels.reset(new (std::nothrow)
-                               uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
-    }
-    target->whole = target->pixels != nullptr;
-    target->failed = !target->whole;
-    if (target->whole) {
-      return true;
-    }
-  }
-  // A band was checked against what a size_t holds with the destination's size.
-  target->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(geometry.bandBytes)]());
-  return target->pixels != nullptr;
+// Whether the bands come in file order, each once. The walk goes in the
+// destination's order unless the source is top-down and can only be read
+// forward; and pieces of rows alike are then made again for each row,
+// which needs a source that can be read again or has no rows alike.
+bool WalkInFileOrder(const RowWalk &walk, const DestinationGeometry &geometry, bool canSeek) {
+  return walk.destinationOrder && (geometry.wholeRows || canSeek || walk.height <= walk.sourceRows);
 }
 
-uint8_t *BandPixels(const BandTarget &target, const DestinationGeometry &geometry,
-                    const Band &band) {
-  return target.whole ? target.pixels.get() + static_cast<size_t>(band.lowRow * geometry.stride)
-                      : target.pixels.get();
-}
-
-void DeliverBand(const DestinationGeometry &geometry, const Band &band, BandTarget *target) {
-  if (target->file == nullptr || target->failed || target->whole) {
+void ReserveTarget(const DestinationGeometry &geometry, bool inFileOrder, BandTarget *target) {
+  if (target->file == nullptr || target->file->TakesPositionalWrites()) {
     return;
   }
-  const uint64_t offset = kHeadersSize + band.lowRow * geometry.stride;
-  const size_t bytes = static_cast<size_t>(band.rows * geometry.stride);
-  target->failed = !target->file->WriteAt(offset, target->pixels.get(), bytes);
+  target->streamed = inFileOrder;
+  if (!inFileOrder) {
+    // The format keeps the pixel array below 4 GiB, yet a 32-bit CPU may
+    // not hold it: then bands are made and dropped, and the destination
+    // fails unless the source does first.
+    if (geometry.pixelArrayBytes <= SIZE_MAX) {
+      target->image.reset(new (std::nothrow)
+                              uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
+    }
+    target->failed = !target->image;
+  }
+}
+
+// size bytes of a band, made at offset of the destination file.
+void Deliver(uint64_t offset, const uint8_t *data, size_t size, BandTarget *target) {
+  if (target->file == nullptr || target->failed) {
+    return;
+  }
+  if (target->image) {
+    std::memcpy(target->image.get() + static_cast<size_t>(offset - kHeadersSize), data, size);
+    return;
+  }
+  if (target->streamed && !target->headersWritten) {
+    target->headersWritten = true;
+    if (!target->file->WriteAt(0, target->headers, kHeadersSize)) {
+      target->failed = true;
+      return;
+    }
+  }
+  target->failed = !target->file->WriteAt(offset, data, size);
+}
+
+ReadStatus MakeWholeRows(const RowWalk &walk, const DestinationGeometry &geometry,
+                         BandStretch *stretch, uint8_t *pixels, BandTarget *target) {
+  const uint64_t bands = (geometry.height + geometry.bandRows - 1) / geometry.bandRows;
+  for (uint64_t index = 0; index < bands; ++index) {
+    const Band band = BandOf(walk, geometry, index);
+    const ReadStatus status = stretch->Fill(band, pixels);
+    if (status != ReadStatus::kOk) {
+      return status;
+    }
+    Deliver(BandBlockOffset(geometry, band, 0), pixels, BandBlockBytes(geometry, band), target);
+  }
+  return ReadStatus::kOk;
+}
+
+// Rows in pieces, piece by piece along each row. Rows alike are made once
+// and that piece written into each of them, unless the bands must come in
+// file order: then each row is made again.
+ReadStatus MakePieces(const RowWalk &walk, const DestinationGeometry &geometry,
+                      BandStretch *stretch, uint8_t *pixels, BandTarget *target) {
+  const uint64_t pieces = (geometry.width + geometry.pieceColumns - 1) / geometry.pieceColumns;
+  for (uint64_t step = 0; step < walk.height;) {
+    const uint64_t rows = target->streamed ? 1 : walk.RowsAlike(step);
+    for (uint64_t piece = 0; piece < pieces; ++piece) {
+      const Band band = PieceOf(walk, geometry, step, rows, piece);
+      const ReadStatus status = stretch->Fill(band, pixels);
+      if (status != ReadStatus::kOk) {
+        return status;
+      }
+      for (uint64_t row = 0; row < rows; ++row) {
+        Deliver(BandBlockOffset(geometry, band, row), pixels, BandBlockBytes(geometry, band),
+                target);
+      }
+    }
+    step += rows;
+  }
+  return ReadStatus::kOk;
 }
 
 // Makes every band. kSourceRefused when a read fails or comes back short;
@@ -146,19 +200,22 @@ int32_t MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
     return kDone;
   }
   SourceRows rows(&source->file, source->headers, source->geometry);
-  const RowWalk walk = MakeRowWalk(geometry.height, source->geometry.rows,
-                                   source->geometry.bottomUp, source->file.CanSeek());
+  const bool canSeek = source->file.CanSeek();
+  const RowWalk walk =
+      MakeRowWalk(geometry.height, source->geometry.rows, source->geometry.bottomUp, canSeek);
   BandStretch stretch(source->geometry, geometry, walk, &rows);
-  if (!rows.Reserve() || !stretch.Reserve() || !ReserveTarget(geometry, target)) {
+  // A band is a few hundred KiB at most, whatever the shape.
+  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
+                                        uint8_t[static_cast<size_t>(geometry.bandBytes)]());
+  if (!pixels || !rows.Reserve() || !stretch.Reserve()) {
     return kDestinationNotWritten;
   }
-  const uint64_t bands = (geometry.height + geometry.bandRows - 1) / geometry.bandRows;
-  for (uint64_t index = 0; index < bands; ++index) {
-    const Band band = BandOf(walk, geometry, index);
-    if (stretch.Fill(band, BandPixels(*target, geometry, band)) != ReadStatus::kOk) {
-      return kSourceRefused;
-    }
-    DeliverBand(geometry, band, target);
+  ReserveTarget(geometry, WalkInFileOrder(walk, geometry, canSeek), target);
+  const ReadStatus made = geometry.wholeRows
+                              ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
+                              : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  if (made != ReadStatus::kOk) {
+    return kSourceRefused;
   }
   // A file cut short while it was read can still give full reads where the
   // file system fills them with zeros: its length must still hold the rows.
@@ -169,15 +226,14 @@ int32_t MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   return kDone;
 }
 
-// Headers, then the whole image when it was held, then the new file takes
-// the destination's name.
-bool FinishDestination(const uint8_t headers[kHeadersSize], const DestinationGeometry &geometry,
-                       BandTarget *target) {
+// The headers unless they went out first, the whole image when it was
+// held, then the new file takes the destination's name.
+bool FinishDestination(const DestinationGeometry &geometry, BandTarget *target) {
   if (target->file == nullptr || target->failed ||
-      !target->file->WriteAt(0, headers, kHeadersSize)) {
+      (!target->headersWritten && !target->file->WriteAt(0, target->headers, kHeadersSize))) {
     return false;
   }
-  if (target->whole && !target->file->WriteAt(kHeadersSize, target->pixels.get(),
+  if (target->image && !target->file->WriteAt(kHeadersSize, target->image.get(),
                                               static_cast<size_t>(geometry.pixelArrayBytes))) {
     return false;
   }
@@ -199,11 +255,12 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   }
   DestinationGeometry geometry;
   uint8_t headers[kHeadersSize];
-  if (!PlanDestination(source->info, scalePercent, &geometry, headers)) {
+  if (!PlanDestination(source->info, source->geometry, scalePercent, &geometry, headers)) {
     return kSourceRefused;
   }
   DestinationFile destination;
   BandTarget target{};
+  target.headers = headers;
   if (paths.destinationStatus == PathStatus::kOk &&
       destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
     target.file = &destination;
@@ -216,7 +273,7 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   if (made != kDone) {
     return made;
   }
-  return FinishDestination(headers, geometry, &target) ? kDone : kDestinationNotWritten;
+  return FinishDestination(geometry, &target) ? kDone : kDestinationNotWritten;
 }
 
 }  // namespace

@@ -33,6 +33,16 @@ struct RowWalk {
     return sourceBottomUp ? sourceRows - 1 - fromTop : fromTop;
   }
   bool SourceAscending() const { return destinationOrder == sourceBottomUp; }
+  // Steps from step on that sample the same source row as it: destination
+  // rows that come out alike.
+  uint64_t RowsAlike(uint64_t step) const {
+    const uint64_t row = SourceRow(step);
+    uint64_t rows = 1;
+    while (step + rows < height && SourceRow(step + rows) == row) {
+      ++rows;
+    }
+    return rows;
+  }
 };
 
 inline RowWalk MakeRowWalk(uint64_t height, uint64_t sourceRows, bool sourceBottomUp,

@@ -59,11 +59,6 @@ bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
   geometry->rowBytes = 3 * geometry->width;
   geometry->stride = RowStride(geometry->width);
   geometry->firstRowAt = file.bfOffBits;
-  // A run holds at least one whole row and one byte more (see the row
-  // reader), so a row must be addressable with room to spare.
-  if (geometry->stride >= SIZE_MAX) {
-    return false;
-  }
   return RequiredFileSize(*geometry, &geometry->requiredBytes);
 }
 

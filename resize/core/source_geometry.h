@@ -26,8 +26,8 @@ bool PassesSourceGate(const BITMAPINFOHEADER &info);
 
 // Fills *geometry from a source's decoded headers. False when the file
 // cannot be taken: it fails the gate, its width is negative, its height is
-// INT32_MIN (which has no magnitude), its rows lie beyond any file offset,
-// or a row is too large for this CPU to hold (a 32-bit size_t).
+// INT32_MIN (which has no magnitude), or its rows lie beyond any file
+// offset. Rows are read in pieces, so no row need be addressable whole.
 bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
                  SourceGeometry *geometry);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/source_rows.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -17,9 +18,8 @@ constexpr uint64_t kCoalescedGapBytes = 4096;
 }  // namespace
 
 bool SourceRows::Reserve() {
-  if (!RunCapacity(geometry_.rowBytes, &capacity_)) {
-    return false;
-  }
+  // One byte more, so the last pixel held can move as a 4-byte load.
+  capacity_ = kRunBytes;
   run_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_) + 1]);
   return run_ != nullptr;
 }
@@ -67,6 +67,7 @@ ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t *
     // At most capacity_ bytes: RunReach keeps the span within it.
     const size_t bytes = static_cast<size_t>((high - low) * geometry_.stride + geometry_.rowBytes);
     runRows_ = 0;
+    spanRow_ = UINT64_MAX;
     const ReadStatus status = Read(SourceRowOffset(geometry_, low, 0), run_.get(), bytes);
     if (status != ReadStatus::kOk) {
       return status;
@@ -76,6 +77,35 @@ ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t *
     runRows_ = high - low + 1;
   }
   *row = run_.get() + static_cast<size_t>((wanted - runLow_) * geometry_.stride);
+  return ReadStatus::kOk;
+}
+
+ReadStatus SourceRows::Span(uint64_t fileRow, uint64_t firstColumn, uint64_t columns,
+                            const uint8_t **span) {
+  // Neighbouring pieces of an enlarged row can share the source column at
+  // their edge: it is kept from the last span, not read again (a stream
+  // cannot go back for it).
+  // At most capacity_ bytes: a piece's columns are chosen so.
+  const size_t bytes = static_cast<size_t>(3 * columns);
+  uint64_t kept = 0;
+  if (spanRow_ == fileRow && firstColumn >= spanFirst_ && firstColumn < spanEnd_) {
+    kept = std::min(spanEnd_, firstColumn + columns) - firstColumn;
+    std::memmove(run_.get(), run_.get() + static_cast<size_t>(3 * (firstColumn - spanFirst_)),
+                 static_cast<size_t>(3 * kept));
+  }
+  const size_t keptBytes = static_cast<size_t>(3 * kept);
+  runRows_ = 0;
+  spanRow_ = UINT64_MAX;
+  const ReadStatus status = Read(SourceRowOffset(geometry_, fileRow, firstColumn + kept),
+                                 run_.get() + keptBytes, bytes - keptBytes);
+  if (status != ReadStatus::kOk) {
+    return status;
+  }
+  run_[bytes] = 0;
+  spanRow_ = fileRow;
+  spanFirst_ = firstColumn;
+  spanEnd_ = firstColumn + columns;
+  *span = run_.get();
   return ReadStatus::kOk;
 }
 

@@ -32,8 +32,9 @@ class DestinationFile {
   bool Open(const NativePath &path, uint64_t size);
 
   // Whether WriteAt takes any offset in any order. When not, the bytes must
-  // come in order from offset 0, and only once they are all known: an
-  // in-place destination keeps whatever it was given.
+  // come in order from offset 0, each once: an in-place destination keeps
+  // whatever it was given, so a call that fails partway leaves the part it
+  // wrote there.
   bool TakesPositionalWrites() const;
 
   // Writes size bytes at offset of the new file. False on any failure (a
