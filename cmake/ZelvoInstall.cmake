@@ -38,13 +38,18 @@ install(FILES
   COMPONENT Development)
 
 # The .pc file finds the prefix from where it lies, so a tree installed
-# with `cmake --install --prefix` or moved later still works.
+# with `cmake --install --prefix` or moved later still works. Installed
+# under /usr it names the system's own folders instead, which pkg-config
+# leaves out of the flags (-lZelvoResizer alone); the prefix is the one the
+# install is run with, so both forms are made and the install picks one.
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(ZELVO_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(zelvo_pc_relocatable_prefix "${CMAKE_INSTALL_PREFIX}")
+  set(zelvo_pc_destination "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 else()
   file(RELATIVE_PATH zelvo_pc_up "/root/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/root")
   string(REGEX REPLACE "/$" "" zelvo_pc_up "${zelvo_pc_up}")
-  set(ZELVO_PC_PREFIX "\${pcfiledir}/${zelvo_pc_up}")
+  set(zelvo_pc_relocatable_prefix "\${pcfiledir}/${zelvo_pc_up}")
+  set(zelvo_pc_destination "\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig")
 endif()
 if(IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(ZELVO_PC_INCLUDEDIR "${CMAKE_INSTALL_INCLUDEDIR}")
@@ -56,8 +61,29 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 else()
   set(ZELVO_PC_LIBDIR "\${prefix}/${CMAKE_INSTALL_LIBDIR}")
 endif()
-configure_file("${PROJECT_SOURCE_DIR}/cmake/ZelvoResizer.pc.in"
-  "${PROJECT_BINARY_DIR}/ZelvoResizer.pc" @ONLY)
-install(FILES "${PROJECT_BINARY_DIR}/ZelvoResizer.pc"
-  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+foreach(zelvo_pc_form IN ITEMS relocatable usr)
+  if(zelvo_pc_form STREQUAL "usr")
+    set(ZELVO_PC_PREFIX "/usr")
+  else()
+    set(ZELVO_PC_PREFIX "${zelvo_pc_relocatable_prefix}")
+  endif()
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/ZelvoResizer.pc.in"
+    "${PROJECT_BINARY_DIR}/pkgconfig-${zelvo_pc_form}/ZelvoResizer.pc" @ONLY)
+endforeach()
+# The module under the package's lower-case name too, as distributions
+# spell it; not on Windows, where the two names are one file.
+set(zelvo_pc_names ZelvoResizer.pc)
+if(NOT WIN32)
+  list(APPEND zelvo_pc_names zelvoresizer.pc)
+endif()
+install(CODE "
+  set(zelvo_pc_form relocatable)
+  if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
+    set(zelvo_pc_form usr)
+  endif()
+  foreach(zelvo_pc_name IN ITEMS ${zelvo_pc_names})
+    file(INSTALL DESTINATION \"${zelvo_pc_destination}\" TYPE FILE
+      RENAME \"\${zelvo_pc_name}\"
+      FILES \"${PROJECT_BINARY_DIR}/pkgconfig-\${zelvo_pc_form}/ZelvoResizer.pc\")
+  endforeach()"
   COMPONENT Development)

@@ -10,6 +10,14 @@
  * C++ write u"photo.bmp"; the path is converted to UTF-8 for the file
  * system), `wchar_t` on Windows.
  *
+ * Names that are not UTF-8 (POSIX)
+ *   A POSIX file name is any bytes but NUL. A byte 0x80..0xFF that is not
+ *   part of a valid UTF-8 sequence (a Latin-1 "caf\xE9.bmp") is given as the
+ *   lone low surrogate U+DC80..U+DCFF (u"caf\xDCE9.bmp"), the convention of
+ *   Python's "surrogateescape": the library writes that byte into the name.
+ *   Any other unpaired surrogate is not valid UTF-16 (status 1 or 4, errno
+ *   EILSEQ). On Windows every unpaired surrogate is refused so.
+ *
  * What is accepted
  *   A source whose 40-byte info header says 24 bits per pixel and no
  *   compression (BI_RGB), and whose colour-count fields (biClrUsed,
@@ -123,6 +131,24 @@
  *        made, keeps the part it took before the failure (also for 3).
  *   Source statuses come first: a refused source with a bad destination
  *   gets 1, 2 or 3.
+ *
+ * The system's reason
+ *   The status is the whole contract; as with fopen, the system's reason is
+ *   left beside it for a message. When BitmapResize returns anything but
+ *   999, errno on POSIX (GetLastError() on Windows) holds the error of the
+ *   system call that failed, as it failed: for example ENOENT for a missing
+ *   file or folder, EACCES for no permission or another user's link in a
+ *   shared sticky folder, EISDIR for a folder, ELOOP for a loop of links,
+ *   ENOSPC for a full disk, EFBIG past a file-size limit, EIO for a failing
+ *   disk (also beside a 3, when the pixels could not be read). The library sets
+ *   it itself for what it finds without the system: EINVAL for a null path,
+ *   EILSEQ for a path that is not valid UTF-16, ENOMEM when memory is short
+ *   (on Windows ERROR_INVALID_PARAMETER, ERROR_NO_UNICODE_TRANSLATION,
+ *   ERROR_NOT_ENOUGH_MEMORY; an empty path is ERROR_PATH_NOT_FOUND, a
+ *   stream name ERROR_INVALID_NAME). It is 0 when no system call failed: a
+ *   source shorter than its file header (2), a refused header or a file
+ *   cut short (3). It is left last, once every file and handle of the call
+ *   has been closed. After 999 it is unspecified.
  *
  * Calls keep no state and may run on several threads at once. No exception
  * leaves BitmapResize; nothing is logged.

@@ -99,25 +99,26 @@ TEST(SourceGeometry, IsJudgedOnceFromTheHeaders) {
   BITMAPFILEHEADER file{};
   file.bfOffBits = 54;
   SourceGeometry geometry;
-  ASSERT_TRUE(JudgeSource(file, Info(5, -3), &geometry));
+  SourceReason reason;
+  ASSERT_TRUE(JudgeSource(file, Info(5, -3), &geometry, &reason));
   EXPECT_EQ(geometry.rows, 3u);
   EXPECT_FALSE(geometry.bottomUp);
   EXPECT_EQ(geometry.stride, 16u);
   EXPECT_EQ(geometry.requiredBytes, 54u + 2 * 16 + 15);  // the last row's filler may be missing
-  EXPECT_FALSE(JudgeSource(file, Info(-1, 3), &geometry));
-  EXPECT_FALSE(JudgeSource(file, Info(1, INT32_MIN), &geometry));
+  EXPECT_FALSE(JudgeSource(file, Info(-1, 3), &geometry, &reason));
+  EXPECT_FALSE(JudgeSource(file, Info(1, INT32_MIN), &geometry, &reason));
   BITMAPINFOHEADER both = Info(1, 1);
   both.biClrUsed = 1;
   both.biClrImportant = 1;
-  EXPECT_FALSE(JudgeSource(file, both, &geometry));
+  EXPECT_FALSE(JudgeSource(file, both, &geometry, &reason));
   // The widest rows the format states, on every CPU: rows are read in
   // pieces, so none need be addressable whole.
   file.bfOffBits = UINT32_MAX;
-  EXPECT_TRUE(JudgeSource(file, Info(INT32_MAX, 2), &geometry));
+  EXPECT_TRUE(JudgeSource(file, Info(INT32_MAX, 2), &geometry, &reason));
   // Rows that would lie past any file offset are refused everywhere.
-  EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry));
+  EXPECT_FALSE(JudgeSource(file, Info(INT32_MAX, INT32_MAX), &geometry, &reason));
   // Rows of 4294967298 bytes, which a 32-bit size_t would wrap to 2.
-  EXPECT_TRUE(JudgeSource(file, Info(1431655766, 11), &geometry));
+  EXPECT_TRUE(JudgeSource(file, Info(1431655766, 11), &geometry, &reason));
   EXPECT_EQ(geometry.stride, uint64_t{4294967300});
 }
 
@@ -125,7 +126,8 @@ TEST(DestinationGeometry, EveryBufferIsSmallWhateverTheShape) {
   BITMAPFILEHEADER file{};
   file.bfOffBits = 54;
   SourceGeometry source;
-  ASSERT_TRUE(JudgeSource(file, Info(640, 480), &source));
+  SourceReason reason;
+  ASSERT_TRUE(JudgeSource(file, Info(640, 480), &source, &reason));
   DestinationGeometry geometry;
   ASSERT_TRUE(MakeDestinationGeometry(320, 240, source, &geometry));
   EXPECT_EQ(geometry.stride, 960u);
@@ -137,7 +139,7 @@ TEST(DestinationGeometry, EveryBufferIsSmallWhateverTheShape) {
   EXPECT_EQ(geometry.pieceColumns, kBandBytes / 3);
   // The widest destination the format holds (one row below 4 GiB), from
   // the widest source: pieces of a few hundred KiB on every CPU.
-  ASSERT_TRUE(JudgeSource(file, Info(INT32_MAX, 1), &source));
+  ASSERT_TRUE(JudgeSource(file, Info(INT32_MAX, 1), &source, &reason));
   ASSERT_TRUE(MakeDestinationGeometry(1431655760, 1, source, &geometry));
   EXPECT_FALSE(geometry.wholeRows);
   EXPECT_LE(geometry.bandBytes, kBandBytes + 3);
@@ -161,11 +163,11 @@ TEST(ColumnMap, EachPieceMapsAsTheWholeWidthRule) {
                {2147483647, 1, 5, 1000},
                {1, 2147483647, 0, 1}};
   for (const auto &c : cases) {
-    std::vector<uint32_t> map(c.count);
+    std::vector<uint32_t> map(static_cast<size_t>(c.count));
     const uint64_t base = NearestIndex(c.first, c.n, c.m);
     MapColumns(c.first, c.count, c.n, c.m, base, map.data());
     for (uint64_t k = 0; k < c.count; ++k) {
-      ASSERT_EQ(map[k] + base, NearestIndex(c.first + k, c.n, c.m))
+      ASSERT_EQ(map[static_cast<size_t>(k)] + base, NearestIndex(c.first + k, c.n, c.m))
           << "column " << c.first + k << " of " << c.n << " onto " << c.m;
     }
   }

@@ -3,6 +3,8 @@
 // open without sharing, drive-relative paths, devices, and symbolic links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -100,6 +102,31 @@ TEST_F(DestinationFaultsTest, ReplacedFileKeepsItsNameAsSpelled) {
     EXPECT_EQ(ReadBytes(out).size(), 54u + 300u * 50u);
     EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"Holiday Photograph.bmp", "in.bmp"}));
   }
+}
+
+// A long name named by its 8.3 alias: the alias path is short, the name it
+// is spelled back to reaches MAX_PATH, so that spelling must be in the
+// extended-length form; otherwise (on Windows without long paths enabled)
+// it does not open, and the file would be renamed to its alias.
+TEST_F(DestinationFaultsTest, LongNameGivenByItsAliasKeepsItsName) {
+  fs::path base = folder_.path();
+  const std::wstring folder = L"\\\\?\\" + base.make_preferred().wstring();
+  // 275 characters in all, in a name of at most 255.
+  const size_t stem = std::min<size_t>(251, 270 - std::min<size_t>(folder.size() - 4, 200));
+  const std::wstring name = std::wstring(stem, L'h') + L".bmp";
+  const fs::path out = folder + L"\\" + name;
+  WriteBytes(out, kOld);
+  std::wstring alias(32768, L'\0');
+  alias.resize(GetShortPathNameW(out.c_str(), &alias[0], static_cast<DWORD>(alias.size())));
+  if (alias.empty() || fs::path(alias).filename() == out.filename()) {
+    GTEST_SKIP() << "no 8.3 alias on this file system";
+  }
+  const fs::path spelling = folder_ / fs::path(alias).filename();
+  ASSERT_LT(spelling.wstring().size() + 48, static_cast<size_t>(MAX_PATH));
+  ASSERT_EQ(Resize(folder_ / "in.bmp", spelling, 50), kDone);
+  EXPECT_EQ(ReadBytes(out).size(), 54u + 300u * 50u);
+  EXPECT_EQ(folder_.Names(),
+            (std::vector<std::string>{std::string(name.begin(), name.end()), "in.bmp"}));
 }
 
 TEST_F(DestinationFaultsTest, DriveRelativeDestination) {

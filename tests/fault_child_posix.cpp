@@ -13,7 +13,7 @@ extern char **environ;
 namespace zelvo_test {
 
 int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
-                         const std::vector<std::string> &settings) {
+                         const std::vector<std::string> &settings, int *error) {
   std::vector<std::string> environment = settings;
   environment.push_back("LD_PRELOAD=" ZELVO_FILE_FAULTS_LIBRARY);
   environment.push_back("ZELVO_FAULT_PATH=" + source.string());
@@ -53,7 +53,16 @@ int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
   }
   int status = 0;
   waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? std::atoi(printed.c_str()) : -1;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  // "STATUS ERRNO"
+  char *rest = nullptr;
+  const long resized = std::strtol(printed.c_str(), &rest, 10);
+  if (error != nullptr) {
+    *error = static_cast<int>(std::strtol(rest, nullptr, 10));
+  }
+  return static_cast<int32_t>(resized);
 }
 
 }  // namespace zelvo_test

@@ -16,9 +16,10 @@ namespace zelvo_test {
 
 // The status of resizing source to destination at 50% in zelvo_resize_child
 // with the fault library preloaded, source watched and the given settings
-// ("NAME=value"); -1 when the child did not run to its end.
+// ("NAME=value"); -1 when the child did not run to its end. *error, when
+// asked for, gets the errno the call left.
 int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
-                         const std::vector<std::string> &settings);
+                         const std::vector<std::string> &settings, int *error = nullptr);
 
 }  // namespace zelvo_test
 

@@ -1,9 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Installs the build tree into a fresh prefix, builds a consumer against the
-# installed files alone, once through find_package and once through
-# pkg-config, and runs it on the sample.
-# Variables: BUILD_DIR, CONSUMER_DIR, WORK_DIR, MODE (find_package or
-# pkg-config), CXX, SAMPLE; optional TOOLCHAIN_FILE and EMULATOR (a list).
+# installed files alone, through find_package, through pkg-config, or the C
+# example examples/resize.c through the lower-case pkg-config module, and
+# runs it on the sample (the example also on the failures it reports).
+# Variables: BUILD_DIR, CONSUMER_DIR, WORK_DIR, MODE (find_package,
+# pkg-config or c-example), CXX, SAMPLE; for c-example CC and EXAMPLE;
+# optional TOOLCHAIN_FILE and EMULATOR (a list).
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -20,6 +22,30 @@ if(NOT EXISTS "${prefix}/include/ZelvoResizer.h")
   message(FATAL_ERROR "the header was not installed")
 endif()
 
+# The flags pkg-config gives for module from the installed prefix alone,
+# with a run path to its library folder.
+function(pkg_config_flags module out_flags)
+  find_program(PKG_CONFIG NAMES pkgconf pkg-config REQUIRED)
+  set(ENV{PKG_CONFIG_LIBDIR} "")
+  file(GLOB pcdirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+  string(REPLACE ";" ":" pcpath "${pcdirs}")
+  set(ENV{PKG_CONFIG_PATH} "${pcpath}")
+  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ${module}
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "pkg-config does not know ${module} under ${pcpath}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  set(libdir "")
+  foreach(flag IN LISTS flags)
+    if(flag MATCHES "^-L(.*)")
+      set(libdir "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  set(${out_flags} ${flags} "-Wl,-rpath,${libdir}" PARENT_SCOPE)
+endfunction()
+
+set(consumer_arguments "")
 if(MODE STREQUAL "find_package")
   set(toolchain "")
   if(TOOLCHAIN_FILE)
@@ -30,28 +56,16 @@ if(MODE STREQUAL "find_package")
   run("${CMAKE_COMMAND}" --build "${WORK_DIR}/build")
   file(GLOB consumer "${WORK_DIR}/build/consumer" "${WORK_DIR}/build/consumer.exe")
 elseif(MODE STREQUAL "pkg-config")
-  find_program(PKG_CONFIG NAMES pkgconf pkg-config REQUIRED)
-  set(ENV{PKG_CONFIG_LIBDIR} "")
-  file(GLOB pcdirs "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
-  string(REPLACE ";" ":" pcpath "${pcdirs}")
-  set(ENV{PKG_CONFIG_PATH} "${pcpath}")
-  execute_process(COMMAND "${PKG_CONFIG}" --cflags --libs ZelvoResizer
-    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "pkg-config does not know ZelvoResizer under ${pcpath}")
-  endif()
-  separate_arguments(flags UNIX_COMMAND "${flags}")
-  set(libdir "")
-  foreach(flag IN LISTS flags)
-    if(flag MATCHES "^-L(.*)")
-      set(libdir "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
+  pkg_config_flags(ZelvoResizer flags)
   set(consumer "${WORK_DIR}/consumer")
-  run("${CXX}" -std=c++17 "${CONSUMER_DIR}/main.cpp" -o "${consumer}" ${flags}
-      "-Wl,-rpath,${libdir}")
+  run("${CXX}" -std=c++17 "${CONSUMER_DIR}/main.cpp" -o "${consumer}" ${flags})
+elseif(MODE STREQUAL "c-example")
+  pkg_config_flags(zelvoresizer flags)
+  set(consumer "${WORK_DIR}/resize")
+  run("${CC}" -std=c11 -Wall -Wextra -Wpedantic -Werror "${EXAMPLE}" -o "${consumer}" ${flags})
+  set(consumer_arguments 50)
 else()
-  message(FATAL_ERROR "MODE must be find_package or pkg-config")
+  message(FATAL_ERROR "MODE must be find_package, pkg-config or c-example")
 endif()
 
 if(EXISTS "${consumer}.exe")
@@ -74,10 +88,13 @@ if(consumer MATCHES "[.]exe$" AND EMULATOR MATCHES "wine")
   endforeach()
   set(ENV{WINEPATH} "${dll_path}")
 endif()
-run(${EMULATOR} "${consumer}" "${SAMPLE}" "${WORK_DIR}/half.bmp")
+run(${EMULATOR} "${consumer}" "${SAMPLE}" "${WORK_DIR}/half.bmp" ${consumer_arguments})
 file(SIZE "${WORK_DIR}/half.bmp" size)
 # The 96 x 64 sample at 50%: 48 x 32 pixels in rows of 144 bytes.
 if(NOT size EQUAL 4662)
   message(FATAL_ERROR "the consumer wrote ${size} bytes")
+endif()
+if(MODE STREQUAL "c-example")
+  include("${CMAKE_CURRENT_LIST_DIR}/example_cases.cmake")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // zelvo_resize_child SOURCE DESTINATION PERCENT: prints the status of one
-// resize. Tests run it where the resize needs a process of its own, such as
-// one with a fault-injecting library preloaded.
+// resize and the errno it left. Tests run it where the resize needs a
+// process of its own, such as one with a fault-injecting library preloaded.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,8 +13,12 @@ int main(int argc, char **argv) {
     std::fputs("usage: zelvo_resize_child SOURCE DESTINATION PERCENT\n", stderr);
     return 2;
   }
+  const zelvo_test::PathString source = zelvo_test::ToPathString(argv[1]);
+  const zelvo_test::PathString destination = zelvo_test::ToPathString(argv[2]);
+  // errno read right after the call, before anything else can set it.
   const int32_t status =
-      zelvo_test::Resize(argv[1], argv[2], static_cast<int32_t>(std::atol(argv[3])));
-  std::printf("%d\n", static_cast<int>(status));
+      BitmapResize(source.c_str(), destination.c_str(), static_cast<int32_t>(std::atol(argv[3])));
+  const int error = errno;
+  std::printf("%d %d\n", static_cast<int>(status), error);
   return 0;
 }

@@ -119,3 +119,26 @@ if(ZELVO_CLANG AND ZELVO_LLD_LINK AND ZELVO_LLVM_DLLTOOL)
 else()
   message(STATUS "clang, lld-link or llvm-dlltool not found: the MSVC-ABI host is not built")
 endif()
+
+if(TARGET zelvo-resize)
+  # The Windows tool's decisions as units, from their sources.
+  add_executable(zelvo_tool_windows_unit_tests tool_windows_units_test.cpp
+    "${PROJECT_SOURCE_DIR}/tools/file_names.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/windows/file_names_windows.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/windows/system_path_windows.cpp")
+  target_include_directories(zelvo_tool_windows_unit_tests PRIVATE "${PROJECT_SOURCE_DIR}/tools"
+                                                                   "${PROJECT_SOURCE_DIR}/include")
+  target_compile_definitions(zelvo_tool_windows_unit_tests PRIVATE ZELVO_RESIZER_STATIC)
+  target_compile_features(zelvo_tool_windows_unit_tests PRIVATE cxx_std_17)
+  target_link_libraries(zelvo_tool_windows_unit_tests PRIVATE ${zelvo_tool_path_library}
+                                                              GTest::gtest_main)
+  zelvo_set_warnings(zelvo_tool_windows_unit_tests)
+  gtest_discover_tests(zelvo_tool_windows_unit_tests DISCOVERY_MODE PRE_TEST)
+
+  # A console program that loads user32 or gdi32 is taken for a windowed
+  # one, and its console handler no longer gets the logoff and shutdown
+  # events.
+  add_test(NAME tool.imports_no_window_libraries
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ZELVO_OBJDUMP} -DPROGRAM=$<TARGET_FILE:zelvo-resize>
+            "-DREFUSED=user32.dll;gdi32.dll" -P ${CMAKE_CURRENT_SOURCE_DIR}/check_pe_imports.cmake)
+endif()

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -17,11 +19,13 @@
 #include "batch_guards.h"
 #include "console.h"
 #include "file_names.h"
+#include "name_count.h"
 #include "name_list.h"
 #include "name_quoting.h"
 #include "output_folders.h"
 #include "progress_display.h"
 #include "progress_measures.h"
+#include "source_file.h"
 #include "tool_messages.h"
 #include "tree_walk.h"
 
@@ -30,10 +34,27 @@ namespace zelvo_tool {
 namespace {
 
 struct WorkItem {
+  // As named on the command line or in a list; for -r, built from folder
+  // and name only when shown.
   std::string source;
   std::string destination;
-  std::string outputBelow;  // -r: the folder below FOLDER it goes in, made when needed
+  // -r: found by the walk, already open, its output folder made.
+  std::shared_ptr<const WalkedFolder> folder;
+  std::string name;
+  std::string outputRoot;  // FOLDER/<the tree's name>
+  SourceFile opened;
+  std::shared_ptr<const OutputFolder> output;
 };
+
+std::string SourceShown(const WorkItem &item) {
+  return item.folder == nullptr ? item.source : JoinPath(FolderPath(*item.folder), item.name);
+}
+
+std::string DestinationShown(const WorkItem &item) {
+  return item.folder == nullptr
+             ? item.destination
+             : JoinPath(JoinBelow(item.outputRoot, PathBelow(*item.folder)), item.name);
+}
 
 // Names waiting for a worker. Bounded, so reading a long list never runs
 // far ahead of the resizing.
@@ -85,12 +106,16 @@ void Close(WorkQueue &queue) {
 struct BatchState {
   const BatchOptions *options = nullptr;
   OutputFolders *folders = nullptr;
+  // FOLDER's identity: the walk keeps out of it.
+  bool haveTop = false;
+  FolderIdentity topFolder{};
   bool showProgress = false;
   WorkQueue queue;
   bool noWorkers = false;  // not one thread could be started: the reader resizes
   ErrorOutput output;
   std::atomic<uint64_t> named{0};  // names on the command line and read from lists so far
   std::atomic<bool> allNamed{false};
+  NameCount count;  // counted ahead, for the progress line
   std::atomic<uint64_t> done{0};
   std::atomic<uint64_t> skipped{0};
   std::atomic<uint64_t> failed{0};
@@ -104,68 +129,78 @@ void Fail(BatchState &state, const std::string &line) {
 }
 
 // The library's status names the file it could not open, not why; a run
-// out of descriptors is the run's doing, not the file's, so say so.
+// out of descriptors is the run's doing, not the file's, so say so. The
+// system's error in errno is kept for the line.
 std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status) {
+  const int error = errno;
   std::string why;
   if (status == ZELVO_STATUS_SOURCE_NOT_OPENED && OutOfDescriptors(&why)) {
-    return FileLine(item.source, "cannot open the file for reading: " + why);
+    return FileLine(SourceShown(item), "cannot open the file for reading: " + why);
   }
   if (status == ZELVO_STATUS_DESTINATION_NOT_WRITTEN && OutOfDescriptors(&why)) {
-    return FileLine(item.destination,
+    return FileLine(DestinationShown(item),
                     "cannot write the resized image: " + why + "; left as it was");
   }
-  return FailureLine(item.source, item.destination, state.options->percent, status,
-                     item.destination);
+  errno = error;
+  const std::string destination = DestinationShown(item);
+  return FailureLine(SourceShown(item), destination, state.options->percent, status, destination);
 }
 
-// A folder named without -r: it fails alone, whether or not its output
-// name exists.
-bool FailedAsFolder(BatchState &state, const WorkItem &item) {
-  if (!IsFolder(item.source)) {
-    return false;
+// A source the tool could not take as a file: false, with its line.
+bool SourceTaken(BatchState &state, const WorkItem &item, SourceKind kind) {
+  if (kind == SourceKind::kFile) {
+    return true;
   }
-  Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
-  return true;
+  if (kind == SourceKind::kFailed) {
+    Fail(state, BatchFailureLine(state, item, ZELVO_STATUS_SOURCE_NOT_OPENED));
+  } else if (kind == SourceKind::kFolder && item.folder == nullptr) {
+    Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
+  } else {
+    Fail(state, FileLine(SourceShown(item), "not a regular file"));
+  }
+  return false;
 }
 
-void ResizeOne(BatchState &state, const WorkItem &item) {
-  std::string why;
-  if (!item.outputBelow.empty() && !state.folders->Prepare(item.outputBelow, &why)) {
-    Fail(state, FileLine(item.destination, "cannot write the resized image; " + why));
-    return;
-  }
+// The source is opened by the tool, once and without waiting (a FIFO
+// among the names, or swapped in for a file, would hold an open that
+// waits for a writer), and the library is handed that very file; for -r
+// the walk opened it relative to its folder.
+void ResizeOne(BatchState &state, WorkItem &item) {
+  const std::string destination =
+      item.output != nullptr ? JoinPath(item.output->LibraryPath(), item.name) : item.destination;
   // Checked right before the resize: another process that creates the
   // output between this check and the library's rename loses its file.
-  if (!state.options->overwrite && PathExists(item.destination)) {
-    if (!FailedAsFolder(state, item)) {
+  if (!state.options->overwrite && PathExists(destination)) {
+    if (item.folder != nullptr || !IsFolder(item.source)) {
       state.skipped.fetch_add(1);
+    } else {
+      Fail(state, FileLine(item.source, "is a folder; -r walks folders"));
     }
     return;
   }
-  // A FIFO among the names (find picks them up in a shared tree) would hold
-  // its worker in the open until some writer or reader comes, maybe never.
-  if (IsSomethingOtherThanAFile(item.source)) {
-    if (!FailedAsFolder(state, item)) {
-      Fail(state, FileLine(item.source, "not a regular file"));
-    }
+  if (item.folder == nullptr && !SourceTaken(state, item, item.opened.OpenNamed(item.source))) {
     return;
   }
-  if (IsSomethingOtherThanAFile(item.destination)) {
-    Fail(state, FileLine(item.destination, "not a regular file"));
+  if (IsSomethingOtherThanAFile(destination)) {
+    Fail(state, FileLine(DestinationShown(item), "not a regular file"));
     return;
   }
-  PathString source;
-  PathString destination;
-  if (!ToPathString(item.source, &source) || !ToPathString(item.destination, &destination)) {
-    Fail(state, FileLine(item.source, "the name is not valid UTF-8"));
+  PathString source16;
+  PathString destination16;
+  if (!ToPathString(item.opened.LibraryName(), &source16) ||
+      !ToPathString(destination, &destination16)) {
+    Fail(state, FileLine(SourceShown(item), "the name is not valid UTF-8"));
     return;
   }
-  const int32_t status = BitmapResize(source.c_str(), destination.c_str(), state.options->percent);
+  const int32_t status =
+      BitmapResize(source16.c_str(), destination16.c_str(), state.options->percent);
   if (status != ZELVO_STATUS_DONE) {
+    // While the source is still open: its line may look at the file.
     Fail(state, BatchFailureLine(state, item, status));
-    return;
+  } else {
+    state.done.fetch_add(1);
   }
-  state.done.fetch_add(1);
+  item.opened.Close();
 }
 
 void Work(BatchState &state) {
@@ -182,6 +217,64 @@ void Work(BatchState &state) {
   }
 }
 
+// Where two sources' outputs would collide: the output folder (by device
+// and inode, so the key stays short at any depth) and the name's key.
+std::string OutputKey(const FolderIdentity &folder, const std::string &name) {
+  return std::to_string(folder.device) + ":" + std::to_string(folder.index) + "/" +
+         CollisionKey(name);
+}
+
+// A name for the workers, or resized at once when there are none. False to
+// stop reading.
+bool Hand(BatchState &state, WorkItem &&item) {
+  if (state.noWorkers) {
+    ResizeOne(state, item);
+    return !Interrupted();
+  }
+  return Push(state.queue, std::move(item)) && !Interrupted();
+}
+
+// A file the walk found: its output folder is made here, in the walk's
+// thread, one step a level. False to stop reading.
+bool OfferFound(BatchState &state, std::unordered_set<std::string> &outputNames,
+                const std::string &treeName, FoundFile &&file) {
+  state.named.fetch_add(1);
+  WorkItem item;
+  item.folder = file.folder;
+  item.name = std::move(file.name);
+  item.outputRoot = JoinBelow(state.options->outputFolder, treeName);
+  errno = file.error;
+  if (!SourceTaken(state, item, file.kind)) {
+    return !Interrupted();
+  }
+  std::string why;
+  item.output = state.folders->Prepare(treeName, item.folder, &why);
+  if (item.output == nullptr) {
+    Fail(state, FileLine(DestinationShown(item), "cannot write the resized image; " + why));
+    return !Interrupted();
+  }
+  if (!outputNames.insert(OutputKey(item.output->identity(), item.name)).second) {
+    Fail(state, FileLine(SourceShown(item),
+                         "another source in this run writes " + DestinationShown(item)));
+    return !Interrupted();
+  }
+  item.opened = std::move(file.source);
+  return Hand(state, std::move(item));
+}
+
+// Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
+// holding the tree, never takes an output for a source.
+std::function<bool(const FolderIdentity &)> OutputSkip(BatchState &state,
+                                                       const std::string &treeName) {
+  FolderIdentity treeFolder{};
+  const bool haveTree =
+      FindFolderIdentity(JoinBelow(state.options->outputFolder, treeName), &treeFolder);
+  return [&state, haveTree, treeFolder](const FolderIdentity &folder) {
+    return (state.haveTop && SameFolder(folder, state.topFolder)) ||
+           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
+  };
+}
+
 // -r: every BMP file under the folder root, to FOLDER/<root's name>/<its
 // path below root>, offered as the walk finds it. False to stop reading.
 bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
@@ -193,33 +286,14 @@ bool OfferTree(BatchState &state, std::unordered_set<std::string> &outputNames,
     Fail(state, FileLine(root, "names no folder to make in " + top));
     return true;
   }
-  // Where the outputs go is not walked, so a tree holding FOLDER, or FOLDER
-  // holding the tree, never takes an output for a source.
-  FolderIdentity topFolder{};
-  FolderIdentity treeFolder{};
-  const bool haveTop = FindFolderIdentity(top, &topFolder);
-  const bool haveTree = FindFolderIdentity(JoinBelow(top, treeName), &treeFolder);
   TreeVisitor visitor;
-  visitor.skip = [&](const FolderIdentity &folder) {
-    return (haveTop && SameFolder(folder, topFolder)) ||
-           (haveTree && SameFolder(folder, treeFolder)) || state.folders->Made(folder);
-  };
+  visitor.skip = OutputSkip(state, treeName);
   visitor.failed = [&](const std::string &folder, const std::string &why) {
     state.named.fetch_add(1);
     Fail(state, FileLine(folder, why));
   };
-  visitor.file = [&](std::string &&source, const std::string &below, const std::string &name) {
-    state.named.fetch_add(1);
-    WorkItem item;
-    item.outputBelow = JoinBelow(treeName, below);
-    const std::string output = JoinBelow(item.outputBelow, name);
-    item.destination = JoinPath(top, output);
-    if (!outputNames.insert(CollisionKey(output)).second) {
-      Fail(state, FileLine(source, "another source in this run writes " + item.destination));
-      return true;
-    }
-    item.source = std::move(source);
-    return Push(state.queue, std::move(item)) && !Interrupted();
+  visitor.file = [&](FoundFile &&file) {
+    return OfferFound(state, outputNames, treeName, std::move(file));
   };
   return WalkTree(root, visitor);
 }
@@ -242,18 +316,14 @@ bool Offer(BatchState &state, std::unordered_set<std::string> &outputNames, std:
                                                         QuotedName(state.options->outputFolder)));
     return true;
   }
-  if (!outputNames.insert(CollisionKey(name)).second) {
+  if (!outputNames.insert(OutputKey(state.topFolder, name)).second) {
     Fail(state, FileLine(source, "another source in this run has the same name"));
     return true;
   }
   WorkItem item;
   item.destination = JoinPath(state.options->outputFolder, name);
   item.source = std::move(source);
-  if (state.noWorkers) {
-    ResizeOne(state, item);
-    return !Interrupted();
-  }
-  return Push(state.queue, std::move(item)) && !Interrupted();
+  return Hand(state, std::move(item));
 }
 
 ProgressFigures Figures(BatchState &state) {
@@ -262,6 +332,11 @@ ProgressFigures Figures(BatchState &state) {
   figures.finished = state.done.load() + state.skipped.load() + figures.failed;
   figures.totalKnown = state.allNamed.load();
   figures.total = state.named.load();
+  if (!figures.totalKnown && state.count.known.load()) {
+    // Counted ahead: the tree or a list may have grown since.
+    figures.totalKnown = true;
+    figures.total = std::max(figures.total, state.count.total.load());
+  }
   uint64_t bytesRead = 0;
   figures.bytes = BytesReadSoFar(&bytesRead) ? bytesRead - state.bytesReadBefore : 0;
   figures.seconds =
@@ -344,10 +419,9 @@ int FinishRun(BatchState &state, bool terminal, bool listsRead) {
   const uint64_t skipped = state.skipped.load();
   const uint64_t failed = state.failed.load();
   if (interrupted || skipped > 0 || failed > 0 || terminal) {
-    std::fprintf(stderr, "zelvo-resize: %s%llu done, %llu skipped, %llu failed\n",
-                 interrupted ? "interrupted; " : "",
-                 static_cast<unsigned long long>(state.done.load()),
-                 static_cast<unsigned long long>(skipped), static_cast<unsigned long long>(failed));
+    WriteStandardError(std::string("zelvo-resize: ") + (interrupted ? "interrupted; " : "") +
+                       std::to_string(state.done.load()) + " done, " + std::to_string(skipped) +
+                       " skipped, " + std::to_string(failed) + " failed\n");
   }
   if (interrupted) {
     return 130;
@@ -363,6 +437,10 @@ int RunBatch(const BatchOptions &options) {
                                                                  ? ": not a folder"
                                                                  : ": no such folder"));
   }
+  std::string why;
+  if (!OpenFilesCanBeHandedOver(&why)) {
+    return ArgumentError(why);
+  }
   std::vector<NameListFile> lists;
   if (const int code = OpenLists(options, &lists)) {
     return code;
@@ -373,11 +451,14 @@ int RunBatch(const BatchOptions &options) {
   const bool terminal = StandardErrorIsTerminal();
   state.showProgress = terminal && !options.quiet;
   const unsigned workers = WorkerCount(options);
-  state.queue.capacity = 4 * static_cast<size_t>(workers);
+  // Each name waiting may hold its open source and output folder (-r): two
+  // a worker, which the descriptor limit's cap on the workers counts.
+  state.queue.capacity = 2 * static_cast<size_t>(workers);
   state.start = std::chrono::steady_clock::now();
   BytesReadSoFar(&state.bytesReadBefore);
   OutputFolders folders(options.outputFolder);
   state.folders = &folders;
+  state.haveTop = FindFolderIdentity(options.outputFolder, &state.topFolder);
   state.named.store(options.recursive ? 0 : options.sources.size());
   state.allNamed.store(options.lists.empty() && !options.recursive);
 
@@ -387,13 +468,29 @@ int RunBatch(const BatchOptions &options) {
   std::vector<std::thread> threads;
   StartWorkers(state, workers, &threads);
   ProgressThread progress;
+  std::thread counter;
   if (state.showProgress) {
     progress.Start(&state.output, [&state] { return Figures(state); });
+    if (!state.allNamed.load()) {
+      try {
+        counter = std::thread([&state, &lists] {
+          CountAhead(
+              *state.options, lists,
+              [&state](const std::string &tree) { return OutputSkip(state, tree); }, &state.count);
+        });
+      } catch (const std::system_error &) {
+        // no total ahead, then
+      }
+    }
   }
   UnblockInterrupts();
 
   const bool listsRead = OfferAllNames(state, lists);
   state.allNamed.store(true);
+  state.count.stop.store(true);
+  if (counter.joinable()) {
+    counter.join();
+  }
   Close(state.queue);
   for (std::thread &thread : threads) {
     thread.join();

@@ -23,6 +23,13 @@ class NameListFile {
   bool Open(const std::string &path, std::string *why);
   const std::string &label() const { return label_; }
 
+  // Whether the list can be read a second time, to count its names ahead:
+  // a regular file other than standard input.
+  bool CanBeReadAgain() const;
+  // Opens the file list has open once more, to be read from its start on
+  // its own; false with the reason in why.
+  bool OpenAgain(const NameListFile &list, std::string *why);
+
   // Calls onName for each non-empty name, in order, as soon as its
   // separator (or the end of the list) is read. Stops when onName returns
   // false or an interrupt arrives. False with the reason in why when the

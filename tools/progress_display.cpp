@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "console.h"
 #include "progress_measures.h"
 
 namespace zelvo_tool {
@@ -59,7 +60,7 @@ void ErrorOutput::PrintLine(const std::string &line) {
   std::string out;
   WipeLocked(&out);
   out += line;
-  std::fputs(out.c_str(), stderr);
+  WriteStandardError(out);
 }
 
 void ErrorOutput::DrawProgress(const std::string &text) {
@@ -73,14 +74,14 @@ void ErrorOutput::DrawProgress(const std::string &text) {
     out += std::string(extra, ' ') + std::string(extra, '\b');
   }
   shown_ = text;
-  std::fputs(out.c_str(), stderr);
+  WriteStandardError(out);
 }
 
 void ErrorOutput::ClearProgress() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string out;
   WipeLocked(&out);
-  std::fputs(out.c_str(), stderr);
+  WriteStandardError(out);
 }
 
 void ProgressThread::Start(ErrorOutput *output, std::function<ProgressFigures()> figures) {

@@ -2,9 +2,10 @@
 #include "tool_arguments.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "console.h"
 
 namespace zelvo_tool {
 
@@ -41,13 +42,14 @@ int UsageError(const std::string &why) {
   // would bury the reason under a screenful.
   const char *blankLine = std::strstr(kUsage, "\n\n");
   const int synopsisLength = static_cast<int>(blankLine - kUsage) + 1;
-  std::fprintf(stderr, "zelvo-resize: %s\n%.*sTry 'zelvo-resize --help' for more information.\n",
-               why.c_str(), synopsisLength, kUsage);
+  WriteStandardError("zelvo-resize: " + why + "\n" +
+                     std::string(kUsage, static_cast<size_t>(synopsisLength)) +
+                     "Try 'zelvo-resize --help' for more information.\n");
   return 2;
 }
 
 int ArgumentError(const std::string &why) {
-  std::fprintf(stderr, "zelvo-resize: %s\n", why.c_str());
+  WriteStandardError("zelvo-resize: " + why + "\n");
   return 2;
 }
 

@@ -2,7 +2,8 @@
 // BitmapResize: read and judge the source's headers, work out the new size,
 // then make the destination band by band, each band written into the new
 // file (or streamed into one written in place) as soon as it is made, and
-// put the file in place once it is whole.
+// put the file in place once it is whole. Where a call of the system
+// failed, its code is left for the caller once everything is released.
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -11,13 +12,14 @@
 #include "ZelvoResizer.h"
 #include "core/band_stretch.h"
 #include "core/bitmap_records.h"
-#include "core/new_size.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
+#include "core/source_judgement.h"
 #include "core/source_rows.h"
 #include "file/destination_file.h"
 #include "file/input_file.h"
 #include "file/native_path.h"
+#include "file/system_error.h"
 
 namespace zelvo {
 
@@ -29,67 +31,86 @@ constexpr int32_t kSourceTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
 constexpr int32_t kSourceRefused = ZELVO_STATUS_SOURCE_REFUSED;
 constexpr int32_t kDestinationNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
 
+// How a call ends: its status and, when a call of the system failed on
+// the way, that call's code (0 otherwise: a refused header, a file cut short).
+struct Outcome {
+  int32_t status;
+  SystemError error;
+};
+
+Outcome Ended(int32_t status, SystemError error) {
+  Outcome outcome;
+  outcome.status = status;
+  outcome.error = error;
+  return outcome;
+}
+
+Outcome NoMemory() {
+  return Ended(kDestinationNotWritten, SystemErrorOf(FoundError::kNoMemory));
+}
+
+// A source shorter than its file header is 2; every other refusal is 3.
+int32_t StatusOfRefusal(const SourceReason &reason) {
+  return reason.refusal == SourceRefusal::kFileHeaderCutShort ? kSourceTooShort : kSourceRefused;
+}
+
 struct JudgedSource {
   InputFile file;
   uint8_t headers[kHeadersSize];
-  BITMAPINFOHEADER info;
-  SourceGeometry geometry;
+  SourceJudgement judgement;
 };
 
-// Opens the source, reads its two headers and judges them. The same open
-// then serves the pixels: what was judged is what is read.
-int32_t OpenSource(const CallPaths &paths, JudgedSource *source) {
-  if (paths.sourceStatus != PathStatus::kOk || !source->file.Open(paths.source)) {
-    return kSourceNotOpened;
+// Reads as much of the two headers as the file holds: kDone, or the status
+// of a read that failed.
+Outcome ReadHeaders(InputFile *file, uint8_t headers[kHeadersSize], size_t *got) {
+  *got = 0;
+  const ReadStatus fileHeader = file->ReadExact(headers, kFileHeaderSize);
+  if (fileHeader == ReadStatus::kError) {
+    return Ended(kSourceTooShort, file->Error());
   }
-  if (source->file.ReadExact(source->headers, kFileHeaderSize) != ReadStatus::kOk) {
-    return kSourceTooShort;
+  if (fileHeader == ReadStatus::kOk) {
+    const ReadStatus info = file->ReadExact(headers + kFileHeaderSize, kInfoHeaderSize);
+    if (info == ReadStatus::kError) {
+      return Ended(kSourceRefused, file->Error());
+    }
   }
-  // A file that ends inside the info header has no header to judge.
-  if (source->file.ReadExact(source->headers + kFileHeaderSize, kInfoHeaderSize) !=
-      ReadStatus::kOk) {
-    return kSourceRefused;
-  }
-  BITMAPFILEHEADER file;
-  DecodeFileHeader(source->headers, &file);
-  DecodeInfoHeader(source->headers + kFileHeaderSize, &source->info);
-  if (!JudgeSource(file, source->info, &source->geometry)) {
-    return kSourceRefused;
-  }
-  // A file of known length must hold every row it claims; a stream is
-  // found short when a read comes back short.
-  uint64_t length = 0;
-  if (source->file.KnownLength(&length) && length < source->geometry.requiredBytes) {
-    return kSourceRefused;
-  }
-  return kDone;
+  *got = static_cast<size_t>(file->Position() < kHeadersSize ? file->Position() : kHeadersSize);
+  return Ended(kDone, 0);
 }
 
-// The destination's size and its two headers, or false when no file of
-// this format holds it.
-bool PlanDestination(const BITMAPINFOHEADER &info, const SourceGeometry &source,
-                     int32_t scalePercent, DestinationGeometry *geometry,
-                     uint8_t headers[kHeadersSize]) {
-  float factor = 0.0f;
-  int32_t width = 0;
-  int32_t height = 0;
-  uint32_t pixelArraySize = 0;
-  // A negative height is a top-down source; the destination is bottom-up.
-  const int32_t rows = info.biHeight < 0 ? -info.biHeight : info.biHeight;
-  if (!ScaleFactor(scalePercent, &factor) || !ScaleSide(rows, factor, &height) ||
-      !ScaleSide(info.biWidth, factor, &width) ||
-      !DestinationPixelArraySize(width, height, &pixelArraySize) ||
-      !MakeDestinationGeometry(static_cast<uint64_t>(width), static_cast<uint64_t>(height), source,
-                               geometry)) {
-    return false;
+// Opens the source, reads its two headers and judges them with the
+// percent. The same open then serves the pixels: what was judged is what
+// is read.
+Outcome OpenSource(const CallPaths &paths, int32_t scalePercent, JudgedSource *source) {
+  if (paths.sourceError != 0) {
+    return Ended(kSourceNotOpened, paths.sourceError);
   }
+  if (!source->file.Open(paths.source)) {
+    return Ended(kSourceNotOpened, source->file.Error());
+  }
+  size_t got = 0;
+  const Outcome read = ReadHeaders(&source->file, source->headers, &got);
+  if (read.status != kDone) {
+    return read;
+  }
+  uint64_t length = 0;
+  const bool known = source->file.KnownLength(&length);
+  if (!JudgeSourceStart(source->headers, got, known ? &length : nullptr, scalePercent,
+                        &source->judgement)) {
+    return Ended(StatusOfRefusal(source->judgement.reason), 0);
+  }
+  return Ended(kDone, 0);
+}
+
+// The destination's two headers, for the new size judged.
+void EncodeDestinationHeaders(const SourceJudgement &judgement, uint8_t headers[kHeadersSize]) {
   BITMAPINFOHEADER destinationInfo;
-  BuildDestinationInfoHeader(width, height, pixelArraySize, &destinationInfo);
+  BuildDestinationInfoHeader(judgement.newWidth, judgement.newHeight, judgement.pixelArraySize,
+                             &destinationInfo);
   BITMAPFILEHEADER destinationFile;
-  BuildDestinationFileHeader(pixelArraySize, &destinationFile);
+  BuildDestinationFileHeader(judgement.pixelArraySize, &destinationFile);
   EncodeFileHeader(destinationFile, headers);
   EncodeInfoHeader(destinationInfo, headers + kFileHeaderSize);
-  return true;
 }
 
 // Where the bands go. A destination that takes positional writes gets each
@@ -109,6 +130,7 @@ struct BandTarget {
   bool streamed;                     // written in place, band by band
   bool headersWritten;
   bool failed;
+  SystemError error;  // why nothing is to be written, or the write failed
 };
 
 // Whether the bands come in file order, each once. The walk goes in the
@@ -133,6 +155,9 @@ void ReserveTarget(const DestinationGeometry &geometry, bool inFileOrder, BandTa
                               uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
     }
     target->failed = !target->image;
+    if (target->failed) {
+      target->error = SystemErrorOf(FoundError::kNoMemory);
+    }
   }
 }
 
@@ -149,10 +174,14 @@ void Deliver(uint64_t offset, const uint8_t *data, size_t size, BandTarget *targ
     target->headersWritten = true;
     if (!target->file->WriteAt(0, target->headers, kHeadersSize)) {
       target->failed = true;
+      target->error = target->file->Error();
       return;
     }
   }
   target->failed = !target->file->WriteAt(offset, data, size);
+  if (target->failed) {
+    target->error = target->file->Error();
+  }
 }
 
 ReadStatus MakeWholeRows(const RowWalk &walk, const DestinationGeometry &geometry,
@@ -193,87 +222,91 @@ ReadStatus MakePieces(const RowWalk &walk, const DestinationGeometry &geometry,
   return ReadStatus::kOk;
 }
 
-// Makes every band. kSourceRefused when a read fails or comes back short;
-// target->failed tells whether the destination took every band.
-int32_t MakeBands(JudgedSource *source, const DestinationGeometry &geometry, BandTarget *target) {
+// Makes every band. kSourceRefused when a read fails (with its code) or
+// comes back short; target->failed tells whether the destination took
+// every band.
+Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, BandTarget *target) {
   if (geometry.width == 0 || geometry.height == 0) {
-    return kDone;
+    return Ended(kDone, 0);
   }
-  SourceRows rows(&source->file, source->headers, source->geometry);
+  const SourceGeometry &from = source->judgement.source;
+  SourceRows rows(&source->file, source->headers, from);
   const bool canSeek = source->file.CanSeek();
-  const RowWalk walk =
-      MakeRowWalk(geometry.height, source->geometry.rows, source->geometry.bottomUp, canSeek);
-  BandStretch stretch(source->geometry, geometry, walk, &rows);
+  const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
+  BandStretch stretch(from, geometry, walk, &rows);
   // A band is a few hundred KiB at most, whatever the shape.
   std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
                                         uint8_t[static_cast<size_t>(geometry.bandBytes)]());
   if (!pixels || !rows.Reserve() || !stretch.Reserve()) {
-    return kDestinationNotWritten;
+    return NoMemory();
   }
   ReserveTarget(geometry, WalkInFileOrder(walk, geometry, canSeek), target);
   const ReadStatus made = geometry.wholeRows
                               ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
                               : MakePieces(walk, geometry, &stretch, pixels.get(), target);
   if (made != ReadStatus::kOk) {
-    return kSourceRefused;
+    return Ended(kSourceRefused, source->file.Error());
   }
   // A file cut short while it was read can still give full reads where the
   // file system fills them with zeros: its length must still hold the rows.
   uint64_t length = 0;
-  if (source->file.LengthNow(&length) && length < source->geometry.requiredBytes) {
-    return kSourceRefused;
+  if (source->file.LengthNow(&length) && length < from.requiredBytes) {
+    return Ended(kSourceRefused, 0);
   }
-  return kDone;
+  return Ended(kDone, 0);
 }
 
 // The headers unless they went out first, the whole image when it was
 // held, then the new file takes the destination's name.
-bool FinishDestination(const DestinationGeometry &geometry, BandTarget *target) {
-  if (target->file == nullptr || target->failed ||
-      (!target->headersWritten && !target->file->WriteAt(0, target->headers, kHeadersSize))) {
-    return false;
+Outcome FinishDestination(const DestinationGeometry &geometry, BandTarget *target) {
+  if (target->file == nullptr || target->failed) {
+    return Ended(kDestinationNotWritten, target->error);
   }
-  if (target->image && !target->file->WriteAt(kHeadersSize, target->image.get(),
-                                              static_cast<size_t>(geometry.pixelArrayBytes))) {
-    return false;
-  }
-  return target->file->Commit();
+  const bool done =
+      (target->headersWritten || target->file->WriteAt(0, target->headers, kHeadersSize)) &&
+      (!target->image || target->file->WriteAt(kHeadersSize, target->image.get(),
+                                               static_cast<size_t>(geometry.pixelArrayBytes))) &&
+      target->file->Commit();
+  return done ? Ended(kDone, 0) : Ended(kDestinationNotWritten, target->file->Error());
 }
 
-int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
+Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destinationPath,
                int32_t scalePercent) {
   // Both paths are taken as they are when the call starts, together.
   CallPaths paths{};
   ToCallPaths(sourcePath, destinationPath, &paths);
   std::unique_ptr<JudgedSource> source(new (std::nothrow) JudgedSource());
   if (!source) {
-    return kDestinationNotWritten;
+    return NoMemory();
   }
-  const int32_t judged = OpenSource(paths, source.get());
-  if (judged != kDone) {
+  const Outcome judged = OpenSource(paths, scalePercent, source.get());
+  if (judged.status != kDone) {
     return judged;
   }
-  DestinationGeometry geometry;
+  // A copy: the judgement goes with the source before the file is finished.
+  const DestinationGeometry geometry = source->judgement.destination;
   uint8_t headers[kHeadersSize];
-  if (!PlanDestination(source->info, source->geometry, scalePercent, &geometry, headers)) {
-    return kSourceRefused;
-  }
+  EncodeDestinationHeaders(source->judgement, headers);
   DestinationFile destination;
   BandTarget target{};
   target.headers = headers;
-  if (paths.destinationStatus == PathStatus::kOk &&
-      destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
-    target.file = &destination;
+  target.error = paths.destinationError;
+  if (paths.destinationError == 0) {
+    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
+      target.file = &destination;
+    } else {
+      target.error = destination.Error();
+    }
   }
-  const int32_t made = MakeBands(source.get(), geometry, &target);
+  const Outcome made = MakeBands(source.get(), geometry, &target);
   // Every row needed has been read. Let go of the source before the
   // destination, which may be this very file, is replaced: Windows will
   // not rename over a file that is still open.
   source.reset();
-  if (made != kDone) {
+  if (made.status != kDone) {
     return made;
   }
-  return FinishDestination(geometry, &target) ? kDone : kDestinationNotWritten;
+  return FinishDestination(geometry, &target);
 }
 
 }  // namespace
@@ -283,11 +316,17 @@ int32_t Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
 extern "C" ZELVO_RESIZER_API int32_t ZELVO_CALL BitmapResize(const ZelvoPathChar *sourcePath,
                                                              const ZelvoPathChar *destinationPath,
                                                              int32_t scalePercent) {
+  zelvo::Outcome outcome;
   // Every step reports through its status; this only keeps a stray
   // exception (none is expected) from crossing into C callers.
   try {
-    return zelvo::Resize(sourcePath, destinationPath, scalePercent);
+    outcome = zelvo::Resize(sourcePath, destinationPath, scalePercent);
   } catch (...) {
-    return ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
+    outcome = zelvo::NoMemory();
   }
+  // Last, once every file, handle and buffer of the call is released.
+  if (outcome.status != ZELVO_STATUS_DONE) {
+    zelvo::LeaveSystemError(outcome.error);
+  }
+  return outcome.status;
 }

@@ -44,4 +44,12 @@ bool ScaleSide(int32_t side, float factor, int32_t *newSide) {
   return true;
 }
 
+uint64_t ScaleSideWide(int32_t side, float factor) {
+  if (side < 0 || !(factor >= 0.0f)) {
+    return 0;
+  }
+  // At most 2^31 * 2^25 (INT32_MAX percent): far inside a uint64.
+  return static_cast<uint64_t>(static_cast<float>(side) * factor);
+}
+
 }  // namespace zelvo

@@ -16,6 +16,10 @@ bool ScaleFactor(int32_t scalePercent, float *factor);
 // negative or the product does not fit an int32.
 bool ScaleSide(int32_t side, float factor, int32_t *newSide);
 
+// The same product where it passes an int32, to tell how large a refused
+// size would be; 0 for a negative side or factor.
+uint64_t ScaleSideWide(int32_t side, float factor);
+
 }  // namespace zelvo
 
 #endif

@@ -34,22 +34,47 @@ bool RequiredFileSize(const SourceGeometry &geometry, uint64_t *required) {
   return true;
 }
 
+// The gate: 24 bits per pixel, BI_RGB, not both colour counts.
+bool GateReason(const BITMAPINFOHEADER &info, SourceReason *reason) {
+  std::memset(reason, 0, sizeof *reason);
+  if (info.biBitCount != 24) {
+    reason->refusal = SourceRefusal::kBitCount;
+    reason->value = info.biBitCount;
+    reason->other = info.biCompression;
+  } else if (info.biCompression != BI_RGB) {
+    reason->refusal = SourceRefusal::kCompressed;
+    reason->value = info.biCompression;
+  } else if (info.biClrUsed != 0 && info.biClrImportant != 0) {
+    reason->refusal = SourceRefusal::kBothColourCounts;
+    reason->value = info.biClrUsed;
+    reason->other = info.biClrImportant;
+  }
+  return reason->refusal == SourceRefusal::kNone;
+}
+
+// Sides that have a size: a width of 0 or more, a height with a magnitude.
+bool SidesReason(const BITMAPINFOHEADER &info, SourceReason *reason) {
+  if (info.biWidth < 0) {
+    reason->refusal = SourceRefusal::kNegativeWidth;
+    reason->value = info.biWidth;
+  } else if (info.biHeight == INT32_MIN) {
+    reason->refusal = SourceRefusal::kHeightWithoutSize;
+    reason->value = info.biHeight;
+  }
+  return reason->refusal == SourceRefusal::kNone;
+}
+
 }  // namespace
 
 bool PassesSourceGate(const BITMAPINFOHEADER &info) {
-  if (info.biBitCount != 24) {
-    return false;
-  }
-  if (info.biCompression != BI_RGB) {
-    return false;
-  }
-  return info.biClrUsed == 0 || info.biClrImportant == 0;
+  SourceReason reason;
+  return GateReason(info, &reason);
 }
 
 bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
-                 SourceGeometry *geometry) {
+                 SourceGeometry *geometry, SourceReason *reason) {
   std::memset(geometry, 0, sizeof *geometry);
-  if (!PassesSourceGate(info) || info.biWidth < 0 || info.biHeight == INT32_MIN) {
+  if (!GateReason(info, reason) || !SidesReason(info, reason)) {
     return false;
   }
   geometry->width = static_cast<uint64_t>(info.biWidth);
@@ -59,7 +84,14 @@ bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
   geometry->rowBytes = 3 * geometry->width;
   geometry->stride = RowStride(geometry->width);
   geometry->firstRowAt = file.bfOffBits;
-  return RequiredFileSize(*geometry, &geometry->requiredBytes);
+  reason->width = geometry->width;
+  reason->height = geometry->rows;
+  if (!RequiredFileSize(*geometry, &geometry->requiredBytes)) {
+    reason->refusal = SourceRefusal::kRowsPastAnyFile;
+    reason->value = file.bfOffBits;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace zelvo

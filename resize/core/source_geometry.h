@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/bitmap_records.h"
+#include "core/source_reason.h"
 
 namespace zelvo {
 
@@ -28,8 +29,9 @@ bool PassesSourceGate(const BITMAPINFOHEADER &info);
 // cannot be taken: it fails the gate, its width is negative, its height is
 // INT32_MIN (which has no magnitude), or its rows lie beyond any file
 // offset. Rows are read in pieces, so no row need be addressable whole.
+// *reason says which, with its numbers; kNone when the file is taken.
 bool JudgeSource(const BITMAPFILEHEADER &file, const BITMAPINFOHEADER &info,
-                 SourceGeometry *geometry);
+                 SourceGeometry *geometry, SourceReason *reason);
 
 // Offset of row `fileRow` (counted in file order) plus `column` pixels.
 // Exact for every row of a judged source.

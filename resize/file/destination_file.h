@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "file/native_path.h"
+#include "file/system_error.h"
 
 namespace zelvo {
 
@@ -47,8 +48,13 @@ class DestinationFile {
   // closed. False when that failed; the destination is then as it was.
   bool Commit();
 
+  // The system's code for why the last Open, WriteAt or Commit that failed
+  // failed, read at the failing call.
+  SystemError Error() const { return error_; }
+
  private:
   std::unique_ptr<DestinationFileState> state_;
+  SystemError error_ = 0;
 };
 
 }  // namespace zelvo

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "file/native_path.h"
+#include "file/system_error.h"
 
 namespace zelvo {
 
@@ -42,12 +43,20 @@ class InputFile {
   // The file's length, where it has one (a regular file); false otherwise.
   bool KnownLength(uint64_t *length) const;
 
+  // Where the next read in order starts: after a ReadExact that came back
+  // short, how far the file went.
+  uint64_t Position() const { return position_; }
+
   // Whether reads at any offset are served (a regular file).
   bool CanSeek() const { return seekable_; }
 
   // The file's length as it is now, where it has one; false otherwise or
   // when it cannot be learned.
   bool LengthNow(uint64_t *length) const;
+
+  // The system's code for why Open or the last read that failed failed; 0
+  // when none did (a read that came back short is no failure).
+  SystemError Error() const { return error_; }
 
  private:
   // One read of at most size bytes, at offset where the file can seek and
@@ -59,6 +68,7 @@ class InputFile {
   bool seekable_ = false;
   uint64_t length_ = 0;    // of a file that can seek, when it was opened
   uint64_t position_ = 0;  // where the next read in order starts
+  SystemError error_ = 0;
 };
 
 }  // namespace zelvo

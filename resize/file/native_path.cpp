@@ -13,10 +13,11 @@ namespace zelvo {
 
 namespace {
 
-// path as the system's own form takes it, not yet resolved on Windows.
-PathStatus Converted(const ZelvoPathChar *path, NativePath *native) {
+// path as the system's own form takes it, not yet resolved on Windows: 0,
+// or the code for why it cannot be.
+SystemError Converted(const ZelvoPathChar *path, NativePath *native) {
   if (path == nullptr) {
-    return PathStatus::kInvalid;
+    return SystemErrorOf(FoundError::kNullPath);
   }
   native->clear();
 #if defined(_WIN32)
@@ -26,24 +27,24 @@ PathStatus Converted(const ZelvoPathChar *path, NativePath *native) {
     if (IsHighSurrogate(unit) && IsLowSurrogate(static_cast<uint32_t>(p[1]) & 0xFFFF)) {
       native->push_back(*p++);
     } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
-      return PathStatus::kInvalid;
+      return SystemErrorOf(FoundError::kNotUtf16);
     }
     native->push_back(*p);
   }
 #else
-  if (!AppendUtf16AsUtf8(path, native)) {
-    return PathStatus::kInvalid;
+  if (!AppendUtf16AsFileName(path, native)) {
+    return SystemErrorOf(FoundError::kNotUtf16);
   }
 #endif
-  return PathStatus::kOk;
+  return 0;
 }
 
 // On Windows a converted path is made absolute against folder (the current
 // folder, read once), so that no later step depends on the current folder.
-PathStatus Resolved(PathStatus converted, const NativePath &folder, NativePath *native) {
+SystemError Resolved(SystemError converted, const NativePath &folder, NativePath *native) {
 #if defined(_WIN32)
-  if (converted == PathStatus::kOk && !ToAbsoluteWindowsPathIn(*native, folder, native)) {
-    return PathStatus::kInvalid;
+  if (converted == 0 && !ToAbsoluteWindowsPathIn(*native, folder, native)) {
+    return LastSystemError();
   }
 #else
   static_cast<void>(folder);
@@ -66,27 +67,27 @@ NativePath FolderToResolveIn() {
 
 }  // namespace
 
-PathStatus ToNativePath(const ZelvoPathChar *path, NativePath *native) noexcept {
+bool ToNativePath(const ZelvoPathChar *path, NativePath *native, SystemError *error) noexcept {
   try {
-    const PathStatus converted = Converted(path, native);
-    return Resolved(converted, converted == PathStatus::kOk ? FolderToResolveIn() : NativePath(),
-                    native);
+    const SystemError converted = Converted(path, native);
+    *error = Resolved(converted, converted == 0 ? FolderToResolveIn() : NativePath(), native);
   } catch (const std::bad_alloc &) {
-    return PathStatus::kNoMemory;
+    *error = SystemErrorOf(FoundError::kNoMemory);
   }
+  return *error == 0;
 }
 
 void ToCallPaths(const ZelvoPathChar *source, const ZelvoPathChar *destination,
                  CallPaths *paths) noexcept {
   try {
-    paths->sourceStatus = Converted(source, &paths->source);
-    paths->destinationStatus = Converted(destination, &paths->destination);
+    paths->sourceError = Converted(source, &paths->source);
+    paths->destinationError = Converted(destination, &paths->destination);
     const NativePath folder = FolderToResolveIn();
-    paths->sourceStatus = Resolved(paths->sourceStatus, folder, &paths->source);
-    paths->destinationStatus = Resolved(paths->destinationStatus, folder, &paths->destination);
+    paths->sourceError = Resolved(paths->sourceError, folder, &paths->source);
+    paths->destinationError = Resolved(paths->destinationError, folder, &paths->destination);
   } catch (const std::bad_alloc &) {
-    paths->sourceStatus = PathStatus::kNoMemory;
-    paths->destinationStatus = PathStatus::kNoMemory;
+    paths->sourceError = SystemErrorOf(FoundError::kNoMemory);
+    paths->destinationError = SystemErrorOf(FoundError::kNoMemory);
   }
 }
 

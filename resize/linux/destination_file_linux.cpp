@@ -2,7 +2,9 @@
 // Linux implementation of the destination file: the new file is made
 // without a name where the file system allows (O_TMPFILE), written at
 // offsets, and given its name only when complete, every name relative to a
-// descriptor of its folder.
+// descriptor of its folder. Every step that fails returns false with errno
+// as the failing call left it (or set here, for what no call reports), and
+// the public calls read it at once, before any clean-up runs.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -45,6 +47,9 @@ bool WriteFully(int fd, const uint8_t *data, size_t size, int64_t offset) {
     const ssize_t written = RetryOnInterrupt(
         [&] { return offset < 0 ? write(fd, data, asked) : pwrite(fd, data, asked, offset); });
     if (written <= 0) {
+      if (written == 0) {
+        errno = EIO;  // nothing taken, and no reason given
+      }
       return false;
     }
     data += written;
@@ -182,8 +187,14 @@ bool OpenReplaced(DestinationFileState *state) {
                   O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   }));
   state->replacing = true;
-  return state->old.valid() && fstat(state->old.get(), &state->oldInfo) == 0 &&
-         S_ISREG(state->oldInfo.st_mode);
+  if (!state->old.valid() || fstat(state->old.get(), &state->oldInfo) != 0) {
+    return false;
+  }
+  if (!S_ISREG(state->oldInfo.st_mode)) {
+    errno = EAGAIN;  // no longer the regular file found a moment ago
+    return false;
+  }
+  return true;
 }
 
 // A FIFO or a device: there is no file to swap, so the bytes go into it.
@@ -195,7 +206,11 @@ bool OpenInPlace(DestinationFileState *state) {
       OpenForWritingWithoutWaiting(destination.folder.get(), destination.name.c_str(), O_NOFOLLOW);
   // Not a regular file swapped in meanwhile, which this would overwrite.
   struct stat info;
-  if (!fd.valid() || fstat(fd.get(), &info) != 0 || S_ISREG(info.st_mode)) {
+  if (!fd.valid() || fstat(fd.get(), &info) != 0) {
+    return false;
+  }
+  if (S_ISREG(info.st_mode)) {
+    errno = EAGAIN;
     return false;
   }
   state->file = std::move(fd);
@@ -215,7 +230,11 @@ bool StartInPlace(DestinationFileState *state) {
 }
 
 bool WriteInPlace(DestinationFileState *state, uint64_t offset, const uint8_t *data, size_t size) {
-  if (offset != state->inPlaceNext || (offset == 0 && !StartInPlace(state))) {
+  if (offset != state->inPlaceNext) {
+    errno = EINVAL;  // written in order only
+    return false;
+  }
+  if (offset == 0 && !StartInPlace(state)) {
     return false;
   }
   state->inPlaceNext += size;
@@ -300,7 +319,11 @@ bool LinkNewFile(DestinationFileState *state) {
 
 bool OpenDestination(const NativePath &path, DestinationFileState *state) {
   state->path = path;
-  if (path.empty() || !ResolveDestination(path, &state->destination)) {
+  if (path.empty()) {
+    errno = ENOENT;  // as open("") says
+    return false;
+  }
+  if (!ResolveDestination(path, &state->destination)) {
     return false;
   }
   ResolvedDestination &destination = state->destination;
@@ -315,6 +338,7 @@ bool OpenDestination(const NativePath &path, DestinationFileState *state) {
   }
   const mode_t type = destination.info.st_mode & S_IFMT;
   if (type == S_IFDIR) {
+    errno = EISDIR;
     return false;
   }
   if (type != S_IFREG) {
@@ -341,7 +365,9 @@ bool DestinationFile::Open(const NativePath &path, uint64_t /*size*/) {
     if (OpenDestination(path, state_.get())) {
       return true;
     }
+    error_ = LastSystemError();
   } catch (const std::bad_alloc &) {
+    error_ = SystemErrorOf(FoundError::kNoMemory);
   }
   state_.reset();
   return false;
@@ -352,12 +378,20 @@ bool DestinationFile::TakesPositionalWrites() const {
 }
 
 bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size) {
-  if (!state_ || state_->failed || offset > static_cast<uint64_t>(INT64_MAX) - size) {
+  if (!state_ || state_->failed) {
+    return false;
+  }
+  if (offset > static_cast<uint64_t>(INT64_MAX) - size) {
+    error_ = EFBIG;
+    state_->failed = true;
     return false;
   }
   const bool written =
       state_->inPlace ? WriteInPlace(state_.get(), offset, data, size)
                       : WriteFully(state_->file.get(), data, size, static_cast<int64_t>(offset));
+  if (!written) {
+    error_ = LastSystemError();
+  }
   state_->failed = !written;
   return written;
 }
@@ -372,9 +406,12 @@ bool DestinationFile::Commit() {
     state_->committed = done;
     if (done) {
       state_->temporary.clear();
+    } else {
+      error_ = LastSystemError();
     }
     return done;
   } catch (const std::bad_alloc &) {
+    error_ = SystemErrorOf(FoundError::kNoMemory);
     return false;
   }
 }

@@ -34,6 +34,8 @@ struct Walk {
   // Components still to walk, the next one last.
   std::vector<std::string> pending;
   int links = 0;
+  // Which link the rules refused, counted from 1 as met; 0 for none.
+  int refusedLink = 0;
 };
 
 // Where a component is looked up. Entries of the root reached by "/" go by
@@ -119,7 +121,11 @@ bool MayFollow(Walk *walk, const struct stat &link) {
     errno = ELOOP;
     return false;
   }
-  return TrustedThere(walk->folder.get(), link.st_uid);
+  if (!TrustedThere(walk->folder.get(), link.st_uid)) {
+    walk->refusedLink = errno == EACCES ? walk->links : 0;
+    return false;
+  }
+  return true;
 }
 
 bool ReadLinkText(const Place &place, const struct stat &link, std::string *text) {
@@ -272,6 +278,27 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
 }
 
 }  // namespace
+
+bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered,
+                           int *refusedLink) {
+  Walk walk;
+  *refusedLink = 0;
+  walk.folder = folder == AT_FDCWD ? OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY)
+                                   : UniqueFd(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!walk.folder.valid() || !ContinueWith(path, &walk)) {
+    return false;
+  }
+  while (!walk.pending.empty()) {
+    const std::string name = std::move(walk.pending.back());
+    walk.pending.pop_back();
+    if (!EnterFolder(name, &walk)) {
+      *refusedLink = walk.refusedLink;
+      return false;
+    }
+  }
+  *entered = std::move(walk.folder);
+  return true;
+}
 
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved) {
   Walk walk;

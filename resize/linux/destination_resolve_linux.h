@@ -39,6 +39,18 @@ struct ResolvedDestination {
 // trusted links and files are followed and written as anywhere else.
 bool ResolveDestination(const std::string &path, ResolvedDestination *resolved);
 
+// Enters the folder path leads to from folder (a descriptor, or AT_FDCWD;
+// an absolute path starts at the root), as ResolveDestination enters each
+// folder on its way: every link, and each step of its chain, followed only
+// as the rules above allow. *entered is an O_PATH descriptor. False with
+// errno set: ENOENT when a component or a link's target is absent, EACCES
+// when the rules refused a link, with *refusedLink its number counted from
+// 1 in the order the links were met (else 0). Programs that make
+// folders where the library writes (the tool's output folders) take the
+// rule from here.
+bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entered,
+                           int *refusedLink);
+
 }  // namespace zelvo
 
 #endif

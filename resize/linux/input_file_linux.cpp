@@ -35,11 +35,14 @@ bool InputFile::Open(const NativePath &path) {
   const int fd =
       RetryOnInterrupt([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) {
+    error_ = LastSystemError();
     return false;
   }
   struct stat info;
   // A folder opens for reading but cannot be read as a file.
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool known = fstat(fd, &info) == 0;
+  if (!known || S_ISDIR(info.st_mode)) {
+    error_ = known ? SystemErrorOf(FoundError::kIsFolder) : LastSystemError();
     close(fd);
     return false;
   }
@@ -73,6 +76,7 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
       return got;
     }
     if (errno != EINTR) {
+      error_ = LastSystemError();
       return -1;
     }
   }

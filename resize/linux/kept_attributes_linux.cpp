@@ -137,7 +137,14 @@ bool KeepMode(int newFile, const struct stat &old) {
   struct stat now;
   // fchmod drops the set-group-ID bit silently where the caller may not
   // set it; that is a mode not kept.
-  return fchmod(newFile, bits) == 0 && fstat(newFile, &now) == 0 && (now.st_mode & 07777) == bits;
+  if (fchmod(newFile, bits) != 0 || fstat(newFile, &now) != 0) {
+    return false;
+  }
+  if ((now.st_mode & 07777) != bits) {
+    errno = EPERM;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace zelvo {
 // cannot be read or applied: the file is then not to replace the old one,
 // so a caller that may write a file but not read its attributes (user.*
 // needs read permission), or not give its group, cannot replace it. A
-// file system without extended attributes keeps only the rest.
+// file system without extended attributes keeps only the rest. errno says
+// why on failure.
 bool KeepAttributes(int oldFile, const struct stat &old, int newFile);
 
 }  // namespace zelvo

@@ -36,6 +36,8 @@ WriteSignalGuard::~WriteSignalGuard() {
   if (!blocked_) {
     return;
   }
+  // The write's own errno is the caller's reason; this tidying keeps it.
+  const int writeError = errno;
   sigset_t pendingNow;
   if (sigpending(&pendingNow) == 0) {
     for (const int signal : kWriteSignals) {
@@ -50,6 +52,7 @@ WriteSignalGuard::~WriteSignalGuard() {
     }
   }
   pthread_sigmask(SIG_SETMASK, &previousMask_, nullptr);
+  errno = writeError;
 }
 
 }  // namespace zelvo

@@ -69,8 +69,11 @@ bool WriteChunks(HANDLE file, const uint8_t *data, size_t size, const uint64_t *
     position.Offset = static_cast<DWORD>(at & 0xFFFFFFFFu);
     position.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD written = 0;
-    if (!WriteFile(file, data, asked, &written, offset != nullptr ? &position : nullptr) ||
-        written == 0) {
+    if (!WriteFile(file, data, asked, &written, offset != nullptr ? &position : nullptr)) {
+      return false;
+    }
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);  // nothing taken, and no reason given
       return false;
     }
     data += written;
@@ -96,6 +99,9 @@ struct DestinationFileState {
   bool failed = false;
   bool committed = false;
   uint64_t inPlaceWritten = 0;
+  // Why the step that failed failed, read at the failing call: the
+  // clean-up that follows (closing, delete marks) may set another.
+  DWORD error = ERROR_SUCCESS;
 };
 
 // Nothing committed leaves nothing: the mark may have been lifted for a
@@ -111,6 +117,17 @@ DestinationFileState::~DestinationFileState() {
 }
 
 namespace {
+
+// The code of the call that has just failed; false, to return.
+bool Failed(DestinationFileState *state) {
+  state->error = GetLastError();
+  return false;
+}
+
+bool FailedWith(DestinationFileState *state, DWORD error) {
+  state->error = error;
+  return false;
+}
 
 // Makes the new file beside state->target, CREATE_NEW settling any clash of
 // names, shared with nobody until it is renamed. It is made with the old
@@ -141,7 +158,7 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
       continue;
     }
     if (error != ERROR_SUCCESS) {
-      return false;
+      return FailedWith(state, error);
     }
     state->temporary = name;
     state->file.Reset(created);
@@ -153,9 +170,9 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
-    return ApplyKeptDacl(created, state->security);
+    return ApplyKeptDacl(created, state->security) || Failed(state);
   }
-  return false;
+  return FailedWith(state, ERROR_FILE_EXISTS);
 }
 
 // After an access denied: true when the file may only be on its way out (a
@@ -198,7 +215,7 @@ bool OpenInPlace(DestinationFileState *state) {
   state->file.Reset(CreateFileW(target.c_str(), GENERIC_WRITE,
                                 port ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  return state->file.valid();
+  return state->file.valid() || Failed(state);
 }
 
 // Whether two handles are of one file.
@@ -234,7 +251,12 @@ bool TargetOfExisting(const std::wstring &path, HANDLE existing, std::wstring *t
     return true;
   }
   FindClose(search);
-  const std::wstring spelled = path.substr(0, start) + found.cFileName;
+  // The name may be far longer than an 8.3 alias it was given by: near
+  // MAX_PATH it goes in the \\?\ form, as every path of a call does.
+  std::wstring spelled = path.substr(0, start) + found.cFileName;
+  if (spelled.size() + kTemporaryNameGrowth >= MAX_PATH) {
+    spelled = ExtendedLengthForm(spelled);
+  }
   OwnedHandle again(CreateFileW(spelled.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (again.valid() && SameFile(existing, again.get())) {
@@ -256,15 +278,17 @@ bool ResolveExisting(const std::wstring &path, OwnedHandle *existing, Destinatio
   BY_HANDLE_FILE_INFORMATION information{};
   // An administrator (or Wine running as root) may open a read-only file
   // for writing; the attribute is still the owner's word.
-  if (!GetFileInformationByHandle(existing->get(), &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
-    return false;
+  if (!GetFileInformationByHandle(existing->get(), &information)) {
+    return Failed(state);
+  }
+  if ((information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    return FailedWith(state, ERROR_ACCESS_DENIED);
   }
   if (!ReadKeptSecurity(existing->get(), &state->security) || !MayWriteUnder(state->security)) {
-    return false;
+    return Failed(state);
   }
   state->keptAttributes = information.dwFileAttributes & kKeptAttributes;
-  return TargetOfExisting(path, existing->get(), &state->target);
+  return TargetOfExisting(path, existing->get(), &state->target) || Failed(state);
 }
 
 // No file at path. A symbolic link or junction there whose target is
@@ -287,14 +311,17 @@ bool ResolveNew(const std::wstring &path, DestinationFileState *state) {
   OwnedHandle created(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, 0,
                                   nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-  return created.valid() && FinalPathOfHandle(created.get(), &state->target);
+  if (!created.valid()) {
+    return Failed(state);
+  }
+  return FinalPathOfHandle(created.get(), &state->target) || Failed(state);
 }
 
 bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *state) {
   // A stream's temporary name would be a stream of another, new file, which
   // no rename can bring back.
   if (path.empty() || NamesDataStream(path)) {
-    return false;
+    return FailedWith(state, ERROR_INVALID_NAME);
   }
   // NUL, CON, COM1, pipes: nothing to swap, and nothing to open until the
   // image is there.
@@ -308,10 +335,16 @@ bool OpenState(const std::wstring &path, uint64_t size, DestinationFileState *st
   if (opened == ERROR_FILE_NOT_FOUND) {
     return ResolveNew(path, state) && CreateTemporary(state, size);
   }
-  if (opened != ERROR_SUCCESS || !ResolveExisting(path, &existing, state)) {
+  if (opened != ERROR_SUCCESS) {
+    return FailedWith(state, opened);
+  }
+  if (!ResolveExisting(path, &existing, state)) {
     return false;
   }
-  return state->inPlace || (existing.CloseChecked() && CreateTemporary(state, size));
+  if (!state->inPlace && !existing.CloseChecked()) {
+    return Failed(state);
+  }
+  return state->inPlace || CreateTemporary(state, size);
 }
 
 // The new file takes the target's name. The delete mark is off only while
@@ -322,17 +355,17 @@ bool MoveIntoPlace(DestinationFileState *state) {
   bool posix = true;
   for (;;) {
     if (state->marked && !SetDeleteMark(state->file.get(), false)) {
-      return false;
+      return Failed(state);
     }
     const DWORD error = RenameByHandle(state->file.get(), state->target, &posix);
     if (error == ERROR_SUCCESS) {
       return true;
     }
     if (state->marked && !SetDeleteMark(state->file.get(), true)) {
-      return false;
+      return Failed(state);
     }
     if (!IsRenameBlockedByAnother(error) || !state->retry.WaitAgain()) {
-      return false;
+      return FailedWith(state, error);
     }
   }
 }
@@ -348,11 +381,13 @@ bool DestinationFile::Open(const NativePath &path, uint64_t size) {
   try {
     std::unique_ptr<DestinationFileState> state(new DestinationFileState());
     if (!OpenState(path, size, state.get())) {
+      error_ = state->error;
       return false;
     }
     state_ = std::move(state);
     return true;
   } catch (const std::bad_alloc &) {
+    error_ = ERROR_NOT_ENOUGH_MEMORY;
     return false;
   }
 }
@@ -368,12 +403,15 @@ bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size)
   }
   bool written = false;
   if (!state->inPlace) {
-    written = WriteChunks(state->file.get(), data, size, &offset);
-  } else if (offset == state->inPlaceWritten && (state->file.valid() || OpenInPlace(state))) {
-    written = WriteChunks(state->file.get(), data, size, nullptr);
+    written = WriteChunks(state->file.get(), data, size, &offset) || Failed(state);
+  } else if (offset != state->inPlaceWritten) {
+    FailedWith(state, ERROR_INVALID_PARAMETER);  // written in order only
+  } else if (state->file.valid() || OpenInPlace(state)) {
+    written = WriteChunks(state->file.get(), data, size, nullptr) || Failed(state);
     state->inPlaceWritten += size;
   }
   state->failed = !written;
+  error_ = state->error;
   return written;
 }
 
@@ -383,7 +421,9 @@ bool DestinationFile::Commit() {
     return false;
   }
   if (state->inPlace) {
-    state->committed = (state->file.valid() || OpenInPlace(state)) && state->file.CloseChecked();
+    state->committed = (state->file.valid() || OpenInPlace(state)) &&
+                       (state->file.CloseChecked() || Failed(state));
+    error_ = state->error;
     return state->committed;
   }
   // The new file was made marked for archiving; only what the old file
@@ -392,10 +432,12 @@ bool DestinationFile::Commit() {
     FILE_BASIC_INFO basic{};  // times left at 0 stay as they are
     basic.FileAttributes = state->keptAttributes | FILE_ATTRIBUTE_ARCHIVE;
     if (!SetFileInformationByHandle(state->file.get(), FileBasicInfo, &basic, sizeof basic)) {
+      error_ = GetLastError();
       return false;
     }
   }
   if (!MoveIntoPlace(state)) {
+    error_ = state->error;
     return false;
   }
   state->committed = true;

@@ -37,6 +37,7 @@ bool InputFile::Open(const NativePath &path) {
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
+    error_ = LastSystemError();
     return false;
   }
   seekable_ = GetFileType(file) == FILE_TYPE_DISK;
@@ -68,7 +69,11 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
   if (!ReadFile(Handle(handle_), buffer, asked, &got, seekable_ ? &at : nullptr)) {
     const DWORD error = GetLastError();
     // The end of a file or of a pipe whose writer has gone.
-    return error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE ? 0 : -1;
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) {
+      return 0;
+    }
+    error_ = error;
+    return -1;
   }
   return got;
 }

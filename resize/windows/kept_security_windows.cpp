@@ -34,6 +34,10 @@ bool CallerToken(OwnedHandle *token) {
   OwnedHandle opened(primary);
   HANDLE duplicate = nullptr;
   if (!DuplicateToken(opened.get(), SecurityIdentification, &duplicate)) {
+    // The reason outlives the close.
+    const DWORD error = GetLastError();
+    opened.Reset(INVALID_HANDLE_VALUE);
+    SetLastError(error);
     return false;
   }
   token->Reset(duplicate);
@@ -79,8 +83,10 @@ bool ReadKeptSecurity(HANDLE existing, KeptSecurity *kept) {
   if ((flags & FILE_PERSISTENT_ACLS) == 0) {
     return true;
   }
-  if (GetSecurityInfo(existing, SE_FILE_OBJECT, kReadInformation, &kept->owner, nullptr,
-                      &kept->dacl, nullptr, &kept->descriptor) != ERROR_SUCCESS) {
+  const DWORD read = GetSecurityInfo(existing, SE_FILE_OBJECT, kReadInformation, &kept->owner,
+                                     nullptr, &kept->dacl, nullptr, &kept->descriptor);
+  if (read != ERROR_SUCCESS) {
+    SetLastError(read);  // returned, not set, by GetSecurityInfo
     return false;
   }
   SECURITY_DESCRIPTOR_CONTROL control = 0;
@@ -112,9 +118,16 @@ bool MayWriteUnder(const KeptSecurity &kept) {
   DWORD privilegesSize = sizeof privileges;
   DWORD granted = 0;
   BOOL allowed = FALSE;
-  return AccessCheck(kept.descriptor, token.get(), desired, &mapping, &privileges, &privilegesSize,
-                     &granted, &allowed) &&
-         allowed;
+  const bool checked = AccessCheck(kept.descriptor, token.get(), desired, &mapping, &privileges,
+                                   &privilegesSize, &granted, &allowed) != 0;
+  const DWORD error = !checked ? GetLastError() : allowed ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+  // Closed before the reason is left, so that nothing runs after it.
+  token.Reset(INVALID_HANDLE_VALUE);
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+    return false;
+  }
+  return true;
 }
 
 bool OwnerOnlyDescriptor(const KeptSecurity &kept, SECURITY_DESCRIPTOR *descriptor) {
@@ -123,22 +136,35 @@ bool OwnerOnlyDescriptor(const KeptSecurity &kept, SECURITY_DESCRIPTOR *descript
          SetSecurityDescriptorOwner(descriptor, kept.owner, FALSE);
 }
 
+// SetSecurityInfo returns its error; it is left as the last error too.
+bool Applied(DWORD error) {
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+  }
+  return error == ERROR_SUCCESS;
+}
+
 bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept) {
   if (!kept.read) {
     return true;
   }
   if (kept.daclProtected || kept.dacl == nullptr) {
-    return SetSecurityInfo(created, SE_FILE_OBJECT,
-                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                           nullptr, kept.dacl, nullptr) == ERROR_SUCCESS;
+    return Applied(SetSecurityInfo(created, SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, kept.dacl, nullptr));
   }
   std::vector<uint32_t> own;
   if (!OwnEntries(*kept.dacl, &own)) {
+    const DWORD error = GetLastError();
+    std::vector<uint32_t>().swap(own);  // freed before the reason is left
+    SetLastError(error);
     return false;
   }
-  return SetSecurityInfo(created, SE_FILE_OBJECT,
-                         DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                         nullptr, reinterpret_cast<ACL *>(own.data()), nullptr) == ERROR_SUCCESS;
+  const DWORD error = SetSecurityInfo(
+      created, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, reinterpret_cast<ACL *>(own.data()), nullptr);
+  std::vector<uint32_t>().swap(own);
+  return Applied(error);
 }
 
 }  // namespace zelvo

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The access control a replaced file keeps: its DACL, with its own entries
 // and its inheritance from the folder as they were, and its owner where the
-// caller may give it. Include windows.h before this.
+// caller may give it. A function that fails leaves GetLastError() telling
+// why. Include windows.h before this.
 #ifndef ZELVO_RESIZE_WINDOWS_KEPT_SECURITY_WINDOWS_H
 #define ZELVO_RESIZE_WINDOWS_KEPT_SECURITY_WINDOWS_H
 

@@ -68,6 +68,7 @@ bool FullPathName(const std::wstring &path, std::wstring *absolute) {
     // Too small: length is the size needed, its NUL included.
     full.assign(length, L'\0');
   }
+  SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return false;
 }
 
@@ -195,6 +196,7 @@ WindowsPathForm FormOf(const std::wstring &path) {
 bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folder,
                              std::wstring *absolute) {
   if (path.empty() || path.find(L'\0') != std::wstring::npos) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
   // Such a path is already the system's own form, which GetFullPathNameW
@@ -213,7 +215,11 @@ bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folde
     return true;
   }
   const std::wstring placed = PlacedIn(path, folder);
-  if (placed.empty() || !FullPathName(placed, &full)) {
+  if (placed.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);  // relative, with no current folder to be in
+    return false;
+  }
+  if (!FullPathName(placed, &full)) {
     return false;
   }
   *absolute = full.size() + kTemporaryNameGrowth >= MAX_PATH ? ExtendedLengthForm(full) : full;

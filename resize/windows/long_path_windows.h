@@ -39,7 +39,7 @@ WindowsPathForm FormOf(const std::wstring &path);
 // the \\?\ namespace is kept as given. The \\?\ form is used when the
 // result, or a temporary name beside it, would reach MAX_PATH. False when
 // the system cannot resolve it (an empty path, one too long even so, a
-// relative one with no folder).
+// relative one with no folder), with GetLastError() telling why.
 bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folder,
                              std::wstring *absolute);
 

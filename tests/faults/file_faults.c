@@ -24,15 +24,23 @@
                             gives a file that name, another process seems
                             to create it (mode 0640, "appeared\n"), owned by
                             ZELVO_FAULT_APPEAR_UID when that is set
+     ZELVO_FAULT_SWAP       "NAME:OTHER": at the first openat of a name
+                            whose last component is NAME, that name and the
+                            path OTHER trade places (renameat2 with
+                            RENAME_EXCHANGE), as another user who may
+                            rename in the folder would make them
+     ZELVO_FAULT_SWAP_WHEN  "before" (the default) or "after" that open
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -164,6 +172,45 @@ static const char *last_name(const char *path) {
   }
 FSTATAT_WRAPPER(fstatat)
 FSTATAT_WRAPPER(fstatat64)
+
+typedef int (*openat_fn)(int, const char *, int, ...);
+
+/* The swap of ZELVO_FAULT_SWAP, when the open is that of its name. */
+static void swap_places(int folder, const char *path, const char *when) {
+  static int swapped = 0;
+  const char *setting_text = setting("ZELVO_FAULT_SWAP");
+  const char *after = setting("ZELVO_FAULT_SWAP_WHEN");
+  const int wanted_when = strcmp(after != NULL ? after : "before", when) == 0;
+  const char *colon = setting_text != NULL ? strchr(setting_text, ':') : NULL;
+  if (swapped || !wanted_when || colon == NULL) {
+    return;
+  }
+  const char *name = last_name(path);
+  if (strlen(name) != (size_t)(colon - setting_text) ||
+      strncmp(name, setting_text, (size_t)(colon - setting_text)) != 0) {
+    return;
+  }
+  swapped = 1;
+  syscall(SYS_renameat2, folder, path, AT_FDCWD, colon + 1, RENAME_EXCHANGE);
+}
+
+#define OPENAT_WRAPPER(name)                               \
+  int name(int folder, const char *path, int flags, ...) { \
+    mode_t mode = 0;                                       \
+    if (flags & (O_CREAT | O_TMPFILE)) {                   \
+      va_list arguments;                                   \
+      va_start(arguments, flags);                          \
+      mode = (mode_t)va_arg(arguments, int);               \
+      va_end(arguments);                                   \
+    }                                                      \
+    swap_places(folder, path, "before");                   \
+    openat_fn real = (openat_fn)dlsym(RTLD_NEXT, #name);   \
+    const int fd = real(folder, path, flags, mode);        \
+    swap_places(folder, path, "after");                    \
+    return fd;                                             \
+  }
+OPENAT_WRAPPER(openat)
+OPENAT_WRAPPER(openat64)
 
 static int fault_errno(void) {
   const char *name = setting("ZELVO_FAULT_ERRNO");

@@ -41,8 +41,12 @@ bool OutOfDescriptors(std::string *why) {
 unsigned JobsTheDescriptorLimitAllows() {
   // One resize holds its source, the destination's folder and a link's
   // folder while resolving it, the new file and the old one for its
-  // attributes: 8 leaves room. The tool keeps 16 for its streams and lists.
-  const rlim_t kPerJob = 8;
+  // attributes, and the tool the source it opened and (-r) the output
+  // folder: 8 leaves room. Two names wait in the queue for each worker,
+  // each with its open source and output folder: 4 more. The tool keeps 16
+  // for its streams, its lists and the walks of -r, which hold a few
+  // descriptors whatever the depth.
+  const rlim_t kPerJob = 12;
   const rlim_t kForTheTool = 16;
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <initializer_list>
 
 #include "console.h"
@@ -46,6 +47,10 @@ sigset_t InterruptSignals() {
 
 bool StandardErrorIsTerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+void WriteStandardError(const std::string &text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 void CatchInterrupts() {

@@ -29,6 +29,7 @@ class Descriptor {
     fd_ = fd;
   }
   void Close() { Reset(-1); }
+  int Release() { return std::exchange(fd_, -1); }
   void Swap(Descriptor &other) { std::swap(fd_, other.fd_); }
 
  private:

@@ -10,6 +10,7 @@
 
 #include "console.h"
 #include "name_list.h"
+#include "posix/standard_descriptors_posix.h"
 
 namespace zelvo_tool {
 
@@ -24,6 +25,10 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   if (path == "-") {
     standardInput_ = true;
     fd_ = STDIN_FILENO;
+    if (StandardDescriptorWasClosed(fd_)) {
+      *why = std::strerror(EBADF);  // /dev/null stands in for it now
+      return false;
+    }
   } else {
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   }
@@ -35,6 +40,22 @@ bool NameListFile::Open(const std::string &path, std::string *why) {
   struct stat info;
   if (fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
     *why = "a folder, not a list of names";
+    return false;
+  }
+  return true;
+}
+
+bool NameListFile::CanBeReadAgain() const {
+  struct stat info;
+  return fd_ >= 0 && !standardInput_ && fstat(fd_, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The very file list holds, not whatever its name leads to now.
+bool NameListFile::OpenAgain(const NameListFile &list, std::string *why) {
+  label_ = list.label_;
+  fd_ = open(("/proc/self/fd/" + std::to_string(list.fd_)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    *why = std::strerror(errno);
     return false;
   }
   return true;

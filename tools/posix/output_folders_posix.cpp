@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The output folders of -r on POSIX systems, made and entered through the
-// descriptor of the folder above each.
+// descriptor of the folder above each, every folder entered under the
+// library's rule (EnterFolderUnderRules) and every one made with mkdirat
+// in a folder so entered, never through a link.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "file_names.h"
+#include "linux/destination_resolve_linux.h"
 #include "output_folders.h"
 #include "posix/descriptor_posix.h"
 
@@ -17,90 +22,151 @@ namespace zelvo_tool {
 namespace {
 
 // Enough to make and open names below it, with no need to read it.
-#if defined(O_PATH)
-constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
-#else
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-#endif
+constexpr int kFolderFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string SystemReason(const std::string &what, int error) {
   return what + ": " + std::strerror(error);
 }
 
-// The kernel's protected-links rule: in a sticky world-writable folder a
-// link is followed only when it belongs to the caller or to the folder's
-// owner, so no other user of a shared folder can point the writes
-// elsewhere.
-bool MayFollow(const struct stat &folder, const struct stat &link) {
-  const mode_t shared = S_ISVTX | S_IWOTH;
-  return (folder.st_mode & shared) != shared || link.st_uid == geteuid() ||
-         link.st_uid == folder.st_uid;
+bool IdentityOfFd(int fd, FolderIdentity *identity) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    return false;
+  }
+  identity->device = static_cast<uint64_t>(info.st_dev);
+  identity->index = static_cast<uint64_t>(info.st_ino);
+  return true;
 }
 
-// name in parent is no folder of its own: follows it when it is a link the
-// rule allows, else says what it is.
-int EnterThroughLink(int parent, const std::string &name, const std::string &path,
-                     std::string *why) {
-  struct stat link;
-  struct stat folder;
-  if (fstatat(parent, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) {
-    *why = path + " is not a folder";
+// Enters name in parent, making it when nothing has that name; -1 with why
+// (about the folder's path, built only then) otherwise. A link that leads
+// nowhere is not made through.
+int EnterOrMake(int parent, const std::string &name, const std::function<std::string()> &path,
+                bool *made, std::string *why) {
+  *made = false;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    zelvo::UniqueFd entered;
+    int refusedLink = 0;
+    if (zelvo::EnterFolderUnderRules(parent, name, &entered, &refusedLink)) {
+      return entered.Release();
+    }
+    const int error = errno;
+    struct stat info;
+    if (refusedLink != 0) {
+      // The first link met is name itself; a later one, a step of its chain.
+      *why = path() + (refusedLink == 1 ? " is" : " leads through") +
+             " a link another user made in a shared sticky folder; not followed";
+      return -1;
+    }
+    if (error == ENOTDIR) {
+      *why = path() + " is not a folder";
+      return -1;
+    }
+    if (error != ENOENT || attempt > 0 ||
+        fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      *why = SystemReason("cannot enter the folder " + path(), error);
+      return -1;
+    }
+    if (mkdirat(parent, name.c_str(), 0777) == 0) {
+      *made = true;
+    } else if (errno != EEXIST) {  // EEXIST: made by someone else just now
+      *why = SystemReason("cannot make the folder " + path(), errno);
+      return -1;
+    }
+  }
+  return -1;
+}
+
+// The identity of folder, made or entered as path; false with why.
+bool Identity(int folder, const std::string &path, FolderIdentity *identity, std::string *why) {
+  if (IdentityOfFd(folder, identity)) {
+    return true;
+  }
+  *why = SystemReason("cannot enter the folder " + path, errno);
+  return false;
+}
+
+// From the output folder of level from - 1 (a descriptor that stays open)
+// up to that of level to - 1 through "..", each step checked: a folder
+// reached through a link has another parent. A new descriptor, or -1 when
+// a step leads elsewhere and the way is to be found again from FOLDER.
+int ClimbTo(int folder, size_t from, size_t to, const std::vector<FolderIdentity> &identities) {
+  Descriptor at;
+  at.Reset(fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  for (size_t level = from; level > to && at.get() >= 0; --level) {
+    Descriptor up;
+    up.Reset(openat(at.get(), "..", kFolderFlags));
+    FolderIdentity found{};
+    if (up.get() < 0 || !IdentityOfFd(up.get(), &found) ||
+        !SameFolder(found, identities[level - 2])) {
+      return -1;
+    }
+    at.Swap(up);
+  }
+  return at.Release();
+}
+
+// FOLDER under the rule, so a link planted on its way is not taken, and
+// the tree's folder in it (FOLDER itself for a tree walked as "."); -1
+// with why.
+int EnterTop(const std::string &top, const std::string &treeName,
+             const std::function<std::string()> &treePath, bool *made, std::string *why) {
+  *made = false;
+  zelvo::UniqueFd entered;
+  int refusedLink = 0;
+  if (!zelvo::EnterFolderUnderRules(AT_FDCWD, top, &entered, &refusedLink)) {
+    *why = refusedLink != 0 ? top +
+                                  " is reached through a link another user made in a shared sticky "
+                                  "folder; not followed"
+                            : SystemReason("cannot enter the folder " + top, errno);
     return -1;
   }
-  if (fstat(parent, &folder) != 0 || !MayFollow(folder, link)) {
-    *why = path + " is a link another user made in a shared sticky folder; not followed";
-    return -1;
+  if (treeName.empty()) {
+    return entered.Release();
   }
-  const int fd = openat(parent, name.c_str(), kFolderFlags);
-  if (fd < 0) {
-    *why = SystemReason("cannot enter the folder " + path, errno);
-  }
-  return fd;
+  return EnterOrMake(entered.get(), treeName, treePath, made, why);
 }
 
 }  // namespace
 
-bool OutputFolders::MakePath(const std::string &below, std::string *why) {
+OutputFolder::~OutputFolder() {
+  close(static_cast<int>(handle_));
+}
+
+std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size_t previous,
+                                                             std::string *why) {
   Descriptor folder;
-  folder.Reset(open(top_.c_str(), kFolderFlags));  // FOLDER as named, resolved as the system does
-  if (folder.get() < 0) {
-    *why = SystemReason("cannot enter the folder " + top_, errno);
-    return false;
+  if (common > 0) {
+    folder.Reset(ClimbTo(static_cast<int>(last_->handle()), previous, common, identities_));
   }
-  std::string path = top_;
-  for (const std::string &name : Components(below)) {
-    path = JoinPath(path, name);
-    Descriptor next;
-    next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+  size_t level = common;  // folder is the output folder of chain_[level - 1]
+  if (folder.get() < 0) {
     bool made = false;
-    if (next.get() < 0 && errno == ENOENT) {
-      if (mkdirat(folder.get(), name.c_str(), 0777) == 0) {
-        made = true;
-      } else if (errno != EEXIST) {  // EEXIST: another worker made it just now
-        *why = SystemReason("cannot make the folder " + path, errno);
-        return false;
-      }
-      next.Reset(openat(folder.get(), name.c_str(), kFolderFlags | O_NOFOLLOW));
+    folder.Reset(EnterTop(
+        top_, treeName_, [this] { return OutputPath(0); }, &made, why));
+    FolderIdentity identity{};
+    if (folder.get() < 0 || !Identity(folder.get(), OutputPath(0), &identity, why)) {
+      return nullptr;
     }
-    struct stat info;
-    if (next.get() >= 0 && made && fstat(next.get(), &info) == 0) {
-      FolderIdentity identity{};
-      identity.device = static_cast<uint64_t>(info.st_dev);
-      identity.index = static_cast<uint64_t>(info.st_ino);
-      RememberMade(identity);
+    Record(0, identity, made);
+    level = 1;
+  }
+  for (; level < chain_.size(); ++level) {
+    bool made = false;
+    Descriptor next;
+    next.Reset(EnterOrMake(
+        folder.get(), chain_[level]->name, [this, level] { return OutputPath(level); }, &made,
+        why));
+    FolderIdentity identity{};
+    if (next.get() < 0 || !Identity(next.get(), OutputPath(level), &identity, why)) {
+      return nullptr;
     }
-    if (next.get() < 0 && (errno == ELOOP || errno == ENOTDIR)) {
-      next.Reset(EnterThroughLink(folder.get(), name, path, why));
-      if (next.get() < 0) {
-        return false;
-      }
-    } else if (next.get() < 0) {
-      *why = SystemReason("cannot enter the folder " + path, errno);
-      return false;
-    }
+    Record(level, identity, made);
     folder.Swap(next);
   }
-  return true;
+  const int fd = folder.Release();
+  return std::make_shared<const OutputFolder>(fd, "/proc/self/fd/" + std::to_string(fd),
+                                              identities_.back());
 }
 
 }  // namespace zelvo_tool

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The single-file form on POSIX systems: "-" for standard input or output
 // goes through a relay of its own.
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "ZelvoResizer.h"
+#include "posix/standard_descriptors_posix.h"
 #include "posix/standard_stream_relay_posix.h"
 #include "single_file_streams.h"
 #include "tool_messages.h"
@@ -39,12 +38,13 @@ std::string StreamFailureLine(const SingleFile &file, int32_t status, int readEr
                      status, file.destination);
 }
 
-// A closed standard descriptor would be taken by the relay's own pipe.
+// A standard descriptor that was closed at the start holds /dev/null now:
+// "-" for it fails as it would have.
 bool StandardStreamsOpen(const SingleFile &file) {
   const int streams[] = {file.source == "-" ? 0 : -1, file.destination == "-" ? 1 : -1};
   for (const int fd : streams) {
-    if (fd >= 0 && fcntl(fd, F_GETFD) < 0) {
-      std::fputs(FileLine(fd == 0 ? kStandardInput : kStandardOutput, std::strerror(errno)).c_str(),
+    if (StandardDescriptorWasClosed(fd)) {
+      std::fputs(FileLine(fd == 0 ? kStandardInput : kStandardOutput, std::strerror(EBADF)).c_str(),
                  stderr);
       return false;
     }

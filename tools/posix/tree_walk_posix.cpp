@@ -1,18 +1,26 @@
 // SPDX-License-Identifier: MIT
-// The walk of -r on POSIX systems: each folder read through a stream of its
-// own descriptor, each subfolder entered through its parent's.
+// The walk of -r on POSIX systems, bounded whatever the depth: one frame
+// per folder on the way down (its name, identity and the subfolders still
+// to enter), and only the descriptors of the walked folder and of the one
+// being read. A subfolder is entered through its parent's descriptor; the
+// parent is found again through "..", checked by device and inode, or else
+// reopened name by name from the walked folder, each step checked too. The
+// files are opened here, relative to their folder's descriptor.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "console.h"
 #include "file_names.h"
 #include "posix/descriptor_posix.h"
+#include "posix/source_file_posix.h"
 #include "tree_walk.h"
 
 namespace zelvo_tool {
@@ -20,6 +28,7 @@ namespace zelvo_tool {
 namespace {
 
 const char kCannotRead[] = "cannot read the folder: ";
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct FolderStream {
   DIR *stream = nullptr;
@@ -30,6 +39,19 @@ struct FolderStream {
   }
 };
 
+struct Frame {
+  std::shared_ptr<const WalkedFolder> folder;
+  FolderIdentity identity;
+  std::vector<std::string> subfolders;  // still to enter, the next one last
+};
+
+struct Walk {
+  const TreeVisitor *visitor = nullptr;
+  Descriptor top;      // the walked folder
+  Descriptor current;  // the folder of the last frame
+  std::vector<Frame> frames;
+};
+
 FolderIdentity IdentityOf(const struct stat &info) {
   FolderIdentity identity{};
   identity.device = static_cast<uint64_t>(info.st_dev);
@@ -37,9 +59,17 @@ FolderIdentity IdentityOf(const struct stat &info) {
   return identity;
 }
 
-bool SkipFolder(int fd, const TreeVisitor &visitor) {
+bool IdentityOfFd(int fd, FolderIdentity *identity) {
   struct stat info;
-  return fstat(fd, &info) == 0 && visitor.skip(IdentityOf(info));
+  if (fstat(fd, &info) != 0) {
+    return false;
+  }
+  *identity = IdentityOf(info);
+  return true;
+}
+
+std::string PathOf(const WalkedFolder &folder, const std::string &name) {
+  return JoinPath(FolderPath(folder), name);
 }
 
 enum class EntryKind { kOther, kFile, kFolder };
@@ -74,68 +104,134 @@ EntryKind Classify(int folder, const dirent &entry) {
   return EntryKind::kOther;
 }
 
-bool WalkFolder(int folder, const std::string &path, const std::string &below,
-                const TreeVisitor &visitor);
+// A file of the folder being read, opened relative to its descriptor.
+bool OfferFile(const Walk &walk, const char *name) {
+  FoundFile file;
+  file.folder = walk.frames.back().folder;
+  file.name = name;
+  file.kind = SourceKind::kFile;
+  file.error = 0;
+  if (!walk.visitor->countOnly) {
+    file.kind = OpenSourceIn(walk.current.get(), name, &file.source);
+    file.error = file.kind == SourceKind::kFailed ? errno : 0;
+  }
+  return walk.visitor->file(std::move(file));
+}
 
-// Enters a subfolder through the descriptor of the folder holding it, so
-// a folder swapped for a link after it was read is not followed either.
-bool EnterFolder(int parent, const std::string &name, const std::string &path,
-                 const std::string &below, const TreeVisitor &visitor) {
-  Descriptor folder;
-  folder.Reset(openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (folder.get() < 0) {
-    if (errno != ELOOP && errno != ENOTDIR) {
-      visitor.failed(path, kCannotRead + std::string(std::strerror(errno)));
+// Reads the last frame's folder to its end, handing out its files and
+// keeping its subfolders' names. False when the visitor said stop.
+bool ReadFolder(Walk &walk) {
+  Frame &frame = walk.frames.back();
+  FolderStream reader;
+  const int readerFd = fcntl(walk.current.get(), F_DUPFD_CLOEXEC, 0);
+  reader.stream = readerFd >= 0 ? fdopendir(readerFd) : nullptr;
+  if (reader.stream == nullptr) {
+    walk.visitor->failed(FolderPath(*frame.folder),
+                         kCannotRead + std::string(std::strerror(errno)));
+    if (readerFd >= 0) {
+      close(readerFd);
     }
     return true;
   }
-  return SkipFolder(folder.get(), visitor) || WalkFolder(folder.get(), path, below, visitor);
-}
-
-// Reads the whole folder, handing out its files as they come, then walks
-// its subfolders with the stream closed.
-bool WalkFolder(int folder, const std::string &path, const std::string &below,
-                const TreeVisitor &visitor) {
-  std::vector<std::string> subfolders;
-  {
-    FolderStream reader;
-    const int readerFd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    reader.stream = readerFd >= 0 ? fdopendir(readerFd) : nullptr;
-    if (reader.stream == nullptr) {
-      visitor.failed(path, kCannotRead + std::string(std::strerror(errno)));
-      if (readerFd >= 0) {
-        close(readerFd);
+  for (;;) {
+    errno = 0;
+    const dirent *entry = readdir(reader.stream);
+    if (entry == nullptr) {
+      if (errno != 0) {
+        walk.visitor->failed(FolderPath(*frame.folder),
+                             kCannotRead + std::string(std::strerror(errno)));
       }
-      return true;
+      break;
     }
-    for (;;) {
-      errno = 0;
-      const dirent *entry = readdir(reader.stream);
-      if (entry == nullptr) {
-        if (errno != 0) {
-          visitor.failed(path, kCannotRead + std::string(std::strerror(errno)));
-        }
-        break;
-      }
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..") {
-        continue;
-      }
-      const EntryKind kind = Classify(folder, *entry);
-      if (kind == EntryKind::kFolder) {
-        subfolders.push_back(name);
-      } else if (kind == EntryKind::kFile && !visitor.file(JoinPath(path, name), below, name)) {
-        return false;
-      }
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+      continue;
     }
-  }
-  for (const std::string &name : subfolders) {
-    if (Interrupted() ||
-        !EnterFolder(folder, name, JoinPath(path, name), JoinBelow(below, name), visitor)) {
+    const EntryKind kind = Classify(walk.current.get(), *entry);
+    if (kind == EntryKind::kFolder) {
+      frame.subfolders.push_back(entry->d_name);
+    } else if (kind == EntryKind::kFile && !OfferFile(walk, entry->d_name)) {
       return false;
     }
   }
+  // Entered in the order read.
+  std::reverse(frame.subfolders.begin(), frame.subfolders.end());
   return true;
+}
+
+// Enters name, a subfolder of the last frame's folder, through its
+// descriptor: a folder swapped for a link since it was read is one
+// failure, never followed. False when the visitor said stop.
+bool EnterSubfolder(Walk &walk, const std::string &name) {
+  const std::shared_ptr<const WalkedFolder> &above = walk.frames.back().folder;
+  Descriptor next;
+  next.Reset(openat(walk.current.get(), name.c_str(), kFolderFlags));
+  FolderIdentity identity{};
+  if (next.get() < 0 || !IdentityOfFd(next.get(), &identity)) {
+    const int error = errno;
+    walk.visitor->failed(PathOf(*above, name),
+                         error == ELOOP || error == ENOTDIR
+                             ? std::string("not a folder")
+                             : kCannotRead + std::string(std::strerror(error)));
+    return true;
+  }
+  if (walk.visitor->skip(identity)) {
+    return true;
+  }
+  auto folder = std::make_shared<WalkedFolder>();
+  folder->above = above;
+  folder->name = name;
+  folder->depth = above->depth + 1;
+  Frame frame;
+  frame.folder = std::move(folder);
+  frame.identity = identity;
+  walk.frames.push_back(std::move(frame));
+  walk.current.Swap(next);
+  return ReadFolder(walk);
+}
+
+// Opens name in folder as a folder, and true only when it is still the
+// one expected.
+bool ReopenChecked(int folder, const char *name, const FolderIdentity &expected,
+                   Descriptor *opened) {
+  opened->Reset(openat(folder, name, kFolderFlags));
+  FolderIdentity found{};
+  return opened->get() >= 0 && IdentityOfFd(opened->get(), &found) && SameFolder(found, expected);
+}
+
+// After the last frame is done: its parent's descriptor again. Through
+// ".." when that is still the parent, else name by name from the walked
+// folder; a folder on the way that moved cuts the walk back above it,
+// with one failure line.
+void ReturnToParent(Walk &walk) {
+  Descriptor parent;
+  const bool moved = walk.frames.size() < 2 ||
+                     !ReopenChecked(walk.current.get(), "..",
+                                    walk.frames[walk.frames.size() - 2].identity, &parent);
+  walk.frames.pop_back();
+  if (!moved || walk.frames.empty()) {
+    walk.current.Swap(parent);
+    return;
+  }
+  Descriptor at;
+  at.Reset(fcntl(walk.top.get(), F_DUPFD_CLOEXEC, 0));
+  if (at.get() < 0) {
+    Frame &last = walk.frames.back();
+    walk.visitor->failed(FolderPath(*last.folder), kCannotRead + std::string(std::strerror(errno)));
+    last.subfolders.clear();  // "..", which fails at once, then leads on up
+  }
+  for (size_t depth = 1; depth < walk.frames.size() && at.get() >= 0; ++depth) {
+    const Frame &frame = walk.frames[depth];
+    Descriptor next;
+    if (!ReopenChecked(at.get(), frame.folder->name.c_str(), frame.identity, &next)) {
+      walk.visitor->failed(FolderPath(*frame.folder),
+                           "moved while it was walked; the rest of it "
+                           "is not walked");
+      walk.frames.resize(depth);
+      break;
+    }
+    at.Swap(next);
+  }
+  walk.current.Swap(at);
 }
 
 }  // namespace
@@ -150,13 +246,43 @@ bool FindFolderIdentity(const std::string &path, FolderIdentity *identity) {
 }
 
 bool WalkTree(const std::string &root, const TreeVisitor &visitor) {
-  Descriptor folder;
-  folder.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() < 0) {
+  Walk walk;
+  walk.visitor = &visitor;
+  walk.top.Reset(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Frame frame;
+  if (walk.top.get() < 0 || !IdentityOfFd(walk.top.get(), &frame.identity)) {
     visitor.failed(root, kCannotRead + std::string(std::strerror(errno)));
     return true;
   }
-  return WalkFolder(folder.get(), root, "", visitor);
+  walk.current.Reset(fcntl(walk.top.get(), F_DUPFD_CLOEXEC, 0));
+  if (walk.current.get() < 0) {
+    visitor.failed(root, kCannotRead + std::string(std::strerror(errno)));
+    return true;
+  }
+  auto top = std::make_shared<WalkedFolder>();
+  top->name = root;
+  top->depth = 0;
+  frame.folder = std::move(top);
+  walk.frames.push_back(std::move(frame));
+  if (!ReadFolder(walk)) {
+    return false;
+  }
+  while (!walk.frames.empty()) {
+    if (Interrupted()) {
+      return false;
+    }
+    Frame &last = walk.frames.back();
+    if (last.subfolders.empty()) {
+      ReturnToParent(walk);
+      continue;
+    }
+    const std::string name = std::move(last.subfolders.back());
+    last.subfolders.pop_back();
+    if (!EnterSubfolder(walk, name)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace zelvo_tool

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The console on Windows: whether standard error is one, and Ctrl-C,
-// Ctrl-Break and closing it through a console control handler.
+// Ctrl-Break, closing it, logging off and shutting down through a console
+// control handler.
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 
 #include "console.h"
 
@@ -13,17 +15,49 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 
-// As on POSIX: the first Ctrl-C lets the files in flight finish, a second
-// one ends the process at once. Their temporary files are marked for
-// deletion while they are written, so the system removes them with it.
-BOOL WINAPI OnConsoleControl(DWORD) {
-  if (interrupted.exchange(true)) {
-    static const char kLine[] = "\nzelvo-resize: interrupted again; stopped at once\n";
-    DWORD written = 0;
-    WriteFile(GetStdHandle(STD_ERROR_HANDLE), kLine, sizeof kLine - 1, &written, nullptr);
-    TerminateProcess(GetCurrentProcess(), 130);
+// After a close, logoff or shutdown event the system ends the process in
+// 5 s unless it has ended by then (SPI_GETHUNGAPPTIMEOUT and
+// SPI_GETWAITTOKILLTIMEOUT, 5000 ms by default): the files in flight get
+// most of that, and the rest is left for the last line.
+constexpr DWORD kClosingGraceMilliseconds = 4000;
+
+// Ends the process now, after an ASCII line written straight to the handle:
+// the C library's stream may be locked by a thread this one interrupted.
+// The temporary files of the files in flight are marked for deletion while
+// they are written, so the system removes them with the process, and
+// their destinations are as they were.
+void StopAtOnce(const char *line) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line, static_cast<DWORD>(std::strlen(line)), &written,
+            nullptr);
+  TerminateProcess(GetCurrentProcess(), 130);
+}
+
+// The system runs this on a thread of its own. As on POSIX, the first
+// Ctrl-C lets the files in flight finish and a second one ends the process
+// at once. Closing the console, logging off and shutting down end the
+// process when this returns, so this thread waits instead: the run takes
+// no new file, its main thread lets the files in flight finish, prints the
+// summary and ends the process with 130, which ends this thread too. Only
+// a run that cannot end in time is stopped here.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      if (interrupted.exchange(true)) {
+        StopAtOnce("\nzelvo-resize: interrupted again; stopped at once\n");
+      }
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      interrupted.store(true);
+      Sleep(kClosingGraceMilliseconds);
+      StopAtOnce("\nzelvo-resize: interrupted; stopped before the files in flight were done\n");
+      return TRUE;
+    default:
+      return FALSE;
   }
-  return TRUE;
 }
 
 }  // namespace

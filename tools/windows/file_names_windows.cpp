@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "file_names.h"
+#include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
 
@@ -17,22 +18,31 @@ bool EndsFolderPart(char c) {
   return IsPathSeparator(c) || c == ':';
 }
 
+// Upper case by the invariant locale, through kernel32: CharUpperBuffW
+// would load user32, and a console program that loads it no longer gets
+// the logoff and shutdown events (see console_windows.cpp).
 std::string CollisionKey(const std::string &name) {
   PathString wide;
-  if (!ToPathString(name, &wide)) {
+  if (!ToPathString(name, &wide) || wide.empty()) {
     return name;
   }
-  CharUpperBuffW(&wide[0], static_cast<DWORD>(wide.size()));
-  return std::string(reinterpret_cast<const char *>(wide.data()), wide.size() * sizeof(wchar_t));
+  const int length = static_cast<int>(wide.size());
+  PathString upper(wide.size(), L'\0');
+  if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), length, &upper[0], length,
+                    nullptr, nullptr, 0) != length) {
+    upper = wide;
+  }
+  return std::string(reinterpret_cast<const char *>(upper.data()), upper.size() * sizeof(wchar_t));
 }
 
 namespace {
 DWORD Attributes(const std::string &path) {
-  PathString wide;
-  if (!ToPathString(path, &wide)) {
+  std::wstring systemPath;
+  std::string why;
+  if (!ToSystemPath(path, &systemPath, &why)) {
     return INVALID_FILE_ATTRIBUTES;
   }
-  return GetFileAttributesW(wide.c_str());
+  return GetFileAttributesW(systemPath.c_str());
 }
 }  // namespace
 
@@ -46,10 +56,11 @@ bool IsFolder(const std::string &path) {
 }
 
 uint64_t FileSize(const std::string &path) {
-  PathString wide;
+  std::wstring systemPath;
+  std::string why;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!ToPathString(path, &wide) ||
-      !GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &data)) {
+  if (!ToSystemPath(path, &systemPath, &why) ||
+      !GetFileAttributesExW(systemPath.c_str(), GetFileExInfoStandard, &data)) {
     return 0;
   }
   return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;

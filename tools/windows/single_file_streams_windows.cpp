@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The single-file form on Windows: files by name only.
-#include <cstdio>
-
 #include "ZelvoResizer.h"
+#include "console.h"
 #include "single_file_streams.h"
 #include "tool_arguments.h"
 #include "tool_messages.h"
@@ -21,9 +20,8 @@ int ResizeNamedFiles(const SingleFile &file) {
   if (status == ZELVO_STATUS_DONE) {
     return 0;
   }
-  std::fputs(
-      FailureLine(file.source, file.destination, file.percent, status, file.destination).c_str(),
-      stderr);
+  WriteStandardError(
+      FailureLine(file.source, file.destination, file.percent, status, file.destination));
   return 1;
 }
 

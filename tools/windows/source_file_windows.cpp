@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: MIT
+// Sources on Windows: checked by name and handed to the library by name.
+#include <utility>
+
+#include "batch_guards.h"
+#include "file_names.h"
+#include "source_file.h"
+
+namespace zelvo_tool {
+
+SourceFile::~SourceFile() {
+  Close();
+}
+
+SourceFile::SourceFile(SourceFile &&other) noexcept
+    : handle_(other.handle_), libraryName_(std::move(other.libraryName_)) {
+  other.handle_ = -1;
+}
+
+SourceFile &SourceFile::operator=(SourceFile &&other) noexcept {
+  if (this != &other) {
+    handle_ = other.handle_;
+    libraryName_ = std::move(other.libraryName_);
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+void SourceFile::Close() {
+  handle_ = -1;
+  libraryName_.clear();
+}
+
+void SourceFile::Adopt(intptr_t handle) {
+  handle_ = handle;
+}
+
+bool OpenFilesCanBeHandedOver(std::string *) {
+  return true;  // by name
+}
+
+SourceKind SourceFile::OpenNamed(const std::string &path) {
+  Close();
+  if (IsFolder(path)) {
+    return SourceKind::kFolder;
+  }
+  if (IsSomethingOtherThanAFile(path)) {
+    return SourceKind::kOther;
+  }
+  libraryName_ = path;  // the library reports a name it cannot open
+  return SourceKind::kFile;
+}
+
+}  // namespace zelvo_tool
