@@ -66,11 +66,17 @@ endif()
 if(CMAKE_CROSSCOMPILING AND ZELVO_WINEPREFIX AND NOT EXISTS "${ZELVO_WINEPREFIX}/system.reg")
   message(STATUS "Setting up the Wine prefix ${ZELVO_WINEPREFIX}")
   execute_process(COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot -i
-    OUTPUT_QUIET ERROR_QUIET)
+    OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE zelvo_wineboot_failed)
   # wineboot leaves work to its children; wait until the prefix is done.
   find_program(ZELVO_WINESERVER wineserver)
   if(ZELVO_WINESERVER)
     execute_process(COMMAND env "WINEPREFIX=${ZELVO_WINEPREFIX}" "${ZELVO_WINESERVER}" -w
       OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  # A prefix left half made would fail tests one by one later; stop here.
+  if(zelvo_wineboot_failed OR NOT EXISTS "${ZELVO_WINEPREFIX}/system.reg")
+    file(REMOVE_RECURSE "${ZELVO_WINEPREFIX}")
+    message(FATAL_ERROR "wineboot could not make the Wine prefix ${ZELVO_WINEPREFIX} "
+                        "(${zelvo_wineboot_failed})")
   endif()
 endif()

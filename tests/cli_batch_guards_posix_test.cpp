@@ -27,8 +27,6 @@
 namespace zelvo_test {
 namespace {
 
-const uid_t kSpareUser = 65534;
-
 // Sources of the given names in folder/in (each an image side pixels wide,
 // or "x" when refused is set), and an empty folder/out; their paths.
 std::vector<fs::path> MakeSources(const TempFolder &folder, const std::vector<std::string> &names,
@@ -212,17 +210,21 @@ TEST(BatchGuards, WorkersThatCannotStartAreDoneWithout) {
   if (ToolUnderEmulator()) {
     GTEST_SKIP() << "the emulator needs threads of its own";
   }
+  const uid_t other = IdleUser();
+  if (other == 0) {
+    GTEST_SKIP() << "no uid here is free of processes and of accounts";
+  }
   TempFolder folder;
   const auto sources = MakeSources(folder, {"a.bmp", "b.bmp", "c.bmp"});
   chmod(folder.path().c_str(), 0755);
   chmod((folder / "out").c_str(), 0777);
   // The user's one process is the tool: no thread can be added to it.
-  const ToolRun run = RunPrepared(BatchArguments(folder, {"-j", "4"}, sources), folder, [] {
+  const ToolRun run = RunPrepared(BatchArguments(folder, {"-j", "4"}, sources), folder, [other] {
     const rlimit one{1, 1};
-    return setrlimit(RLIMIT_NPROC, &one) == 0 && BecomeUser(kSpareUser, kSpareUser);
+    return setrlimit(RLIMIT_NPROC, &one) == 0 && BecomeUser(other, other);
   });
   if (run.exitCode == 126) {
-    GTEST_SKIP() << "uid " << kSpareUser << " may not run the tool from its build folder";
+    GTEST_SKIP() << "uid " << other << " may not run the tool from its build folder";
   }
   EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_EQ(run.err, "");

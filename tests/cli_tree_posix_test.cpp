@@ -16,7 +16,6 @@
 namespace zelvo_test {
 namespace {
 
-constexpr uid_t kSpareUser = 65534;
 constexpr uid_t kFolderOwner = 8100;
 
 // Runs the tool as uid (from root; as itself otherwise) with standard
@@ -82,12 +81,15 @@ TEST(TreeOnPosix, AnUnreadableFolderIsOneFailureAndTheWalkGoesOn) {
   chmod(folder.path().c_str(), 0755);
   chmod((folder / "out").c_str(), 0777);
   chmod((photos / "locked").c_str(), 0);
-  const ToolRun run =
-      RunToolAs(kSpareUser, {"-r", "-p", "50", "-o", Arg(folder / "out"), Arg(photos)},
-                folder / "errors.txt");
+  const uid_t other = geteuid() == 0 ? IdleUser() : geteuid();
+  if (other == 0) {
+    GTEST_SKIP() << "no uid here is free of processes and of accounts";
+  }
+  const ToolRun run = RunToolAs(other, {"-r", "-p", "50", "-o", Arg(folder / "out"), Arg(photos)},
+                                folder / "errors.txt");
   chmod((photos / "locked").c_str(), 0755);
   if (run.exitCode == 126) {
-    GTEST_SKIP() << "uid " << kSpareUser << " may not run the tool from its build folder";
+    GTEST_SKIP() << "uid " << other << " may not run the tool from its build folder";
   }
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "zelvo-resize: " + Arg(photos / "locked") +
@@ -105,12 +107,16 @@ TEST(TreeOnPosix, ALinkPlantedInASharedFolderOfTheOutputsIsNotFollowed) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "needs root to plant links as other users";
   }
+  const uid_t other = IdleUser();
+  if (other == 0) {
+    GTEST_SKIP() << "no uid here is free of processes and of accounts";
+  }
   const struct {
     const char *what;
     uid_t linkOwner;
     bool followed;
   } cases[] = {
-      {"planted by another user", kSpareUser, false},
+      {"planted by another user", other, false},
       {"the folder owner's", kFolderOwner, true},
       {"the caller's own", 0, true},
   };

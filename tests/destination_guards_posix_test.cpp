@@ -461,6 +461,10 @@ TEST_F(DestinationGuardsTest, ANameThatAppearsDuringTheCallIsReplacedOnlyAsOneTh
   if (geteuid() != 0) {
     GTEST_SKIP() << "the planted file belongs to another user: needs root";
   }
+  const uid_t other = IdleUser();
+  if (other == 0) {
+    GTEST_SKIP() << "no uid here is free of processes and of accounts";
+  }
   // Not there when the call looked, there when it links its new file in:
   // replaced as an existing file would be, its mode kept.
   EXPECT_EQ(
@@ -475,13 +479,14 @@ TEST_F(DestinationGuardsTest, ANameThatAppearsDuringTheCallIsReplacedOnlyAsOneTh
   fs::create_directory(sticky);
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
   EXPECT_EQ(ResizeWithFaults(folder_ / "in.bmp", sticky / "thumb.bmp",
-                             {"ZELVO_FAULT_APPEAR=thumb.bmp", "ZELVO_FAULT_APPEAR_UID=65534"}),
+                             {"ZELVO_FAULT_APPEAR=thumb.bmp",
+                              "ZELVO_FAULT_APPEAR_UID=" + std::to_string(other)}),
             ZELVO_STATUS_DESTINATION_NOT_WRITTEN);
   EXPECT_EQ(ReadBytes(sticky / "thumb.bmp"),
             (std::vector<uint8_t>{'a', 'p', 'p', 'e', 'a', 'r', 'e', 'd', '\n'}));
   struct stat info {};
   ASSERT_EQ(stat((sticky / "thumb.bmp").c_str(), &info), 0);
-  EXPECT_EQ(info.st_uid, 65534u);
+  EXPECT_EQ(info.st_uid, other);
   EXPECT_EQ(NamesIn(sticky), std::vector<std::string>{"thumb.bmp"});
 }
 #endif
