@@ -27,7 +27,6 @@ constexpr int32_t kNotOpened = ZELVO_STATUS_SOURCE_NOT_OPENED;
 constexpr int32_t kTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
 constexpr int32_t kRefused = ZELVO_STATUS_SOURCE_REFUSED;
 constexpr int32_t kNotWritten = ZELVO_STATUS_DESTINATION_NOT_WRITTEN;
-constexpr uid_t kNobody = 65534;
 constexpr uid_t kNeighbour = 8000;
 // The child could not take on what the case asks (a limit not enforced).
 constexpr int32_t kNotArranged = -2;
@@ -106,8 +105,13 @@ bool TakeOn(Caller caller) {
   switch (caller) {
     case Caller::kSelf:
       return true;
-    case Caller::kUnprivileged:
-      return geteuid() != 0 || BecomeUser(kNobody, kNobody);
+    case Caller::kUnprivileged: {
+      if (geteuid() != 0) {
+        return true;
+      }
+      const uid_t other = IdleUser();
+      return other != 0 && BecomeUser(other, other);
+    }
     case Caller::kFileSizeLimit: {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{100, 100};
