@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A process killed while it writes its destination leaves no temporary
 // file behind on Windows either: the file is marked for deletion until it
-// is complete. The tool is run and ended with TerminateProcess while its
-// temporary file is there.
+// is complete. The tool is run and ended with TerminateProcess once it
+// writes its temporary file. (The mark is set by a second call right after
+// the file is made: a process ended between the two leaves the file, and
+// no Windows call closes that moment on every system.)
 #include <gtest/gtest.h>
 
 #define WIN32_LEAN_AND_MEAN
@@ -28,9 +30,11 @@ std::wstring Quoted(const std::string &argument) {
   return quoted + L"\"";
 }
 
-bool HasTemporaryFile(const fs::path &folder) {
+// A temporary file that has taken its first bytes: the tool is writing.
+bool WritesTemporaryFile(const fs::path &folder) {
   for (const auto &entry : fs::directory_iterator(folder)) {
-    if (entry.path().extension() == ".tmp") {
+    std::error_code error;
+    if (entry.path().extension() == ".tmp" && fs::file_size(entry.path(), error) > 0 && !error) {
       return true;
     }
   }
@@ -57,11 +61,11 @@ TEST(CommandLineOnWindows, KilledWhileWritingLeavesNoTemporaryFile) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                &startup, &process));
-    // Kill it once its temporary file exists, or when it has finished.
+    // Kill it once it writes its temporary file, or when it has finished.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT &&
            std::chrono::steady_clock::now() < deadline) {
-      if (HasTemporaryFile(folder.path())) {
+      if (WritesTemporaryFile(folder.path())) {
         if (TerminateProcess(process.hProcess, 9)) {
           ++caught;
         }
