@@ -240,7 +240,7 @@ void CheckDestination(const std::vector<uint8_t> &out, const uint8_t *file, cons
     const uint64_t fromTop = Nearest(h - 1 - row, h, sourceH);
     const uint64_t sourceRow = height < 0 ? fromTop : sourceH - 1 - fromTop;
     const uint8_t *from = file + offset + sourceRow * sourceStride;
-    const uint8_t *to = &out[54 + row * stride];
+    const uint8_t *to = &out[static_cast<size_t>(54 + row * stride)];
     for (uint64_t x = 0; x < w; ++x) {
       Check(std::memcmp(to + 3 * x, from + 3 * Nearest(x, w, sourceW), 3) == 0, "pixel");
     }
