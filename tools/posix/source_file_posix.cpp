@@ -9,31 +9,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "posix/source_file_posix.h"
 #include "source_file.h"
 
 namespace zelvo_tool {
-
-SourceFile::~SourceFile() {
-  Close();
-}
-
-SourceFile::SourceFile(SourceFile &&other) noexcept
-    : handle_(other.handle_), libraryName_(std::move(other.libraryName_)) {
-  other.handle_ = -1;
-}
-
-SourceFile &SourceFile::operator=(SourceFile &&other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    libraryName_ = std::move(other.libraryName_);
-    other.handle_ = -1;
-  }
-  return *this;
-}
 
 void SourceFile::Close() {
   if (handle_ >= 0) {

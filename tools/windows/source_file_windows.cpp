@@ -1,30 +1,10 @@
 // SPDX-License-Identifier: MIT
 // Sources on Windows: checked by name and handed to the library by name.
-#include <utility>
-
 #include "batch_guards.h"
 #include "file_names.h"
 #include "source_file.h"
 
 namespace zelvo_tool {
-
-SourceFile::~SourceFile() {
-  Close();
-}
-
-SourceFile::SourceFile(SourceFile &&other) noexcept
-    : handle_(other.handle_), libraryName_(std::move(other.libraryName_)) {
-  other.handle_ = -1;
-}
-
-SourceFile &SourceFile::operator=(SourceFile &&other) noexcept {
-  if (this != &other) {
-    handle_ = other.handle_;
-    libraryName_ = std::move(other.libraryName_);
-    other.handle_ = -1;
-  }
-  return *this;
-}
 
 void SourceFile::Close() {
   handle_ = -1;
