@@ -384,15 +384,7 @@ TEST(BatchUnderAttack, NoOutputFolderIsMadeThroughAPlantedLink) {
 struct Terminal {
   Descriptor master;
   Descriptor slave;
-  bool Open() {
-    master.fd = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master.fd < 0 || fcntl(master.fd, F_SETFD, FD_CLOEXEC) != 0 || grantpt(master.fd) != 0 ||
-        unlockpt(master.fd) != 0) {
-      return false;
-    }
-    slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    return slave.fd >= 0;
-  }
+  bool Open() { return OpenPseudoTerminal(&master, &slave); }
   // What the terminal shows until text is among it or the tool is gone.
   std::string ReadUntil(const std::string &text) {
     std::string shown;

@@ -81,13 +81,8 @@ TEST(MessagesOnPosix, TheSystemsReasonAndWhatAFailedWriteLeft) {
 int ToTerminal(const Arguments &arguments, const TempFolder &folder, std::string *shown,
                std::string *err) {
   Descriptor master;
-  master.fd = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master.fd, 0);
-  fcntl(master.fd, F_SETFD, FD_CLOEXEC);
-  EXPECT_EQ(grantpt(master.fd), 0);
-  EXPECT_EQ(unlockpt(master.fd), 0);
   Descriptor slave;
-  slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  EXPECT_TRUE(OpenPseudoTerminal(&master, &slave));
   Descriptor nothing;
   nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
   Descriptor errFile;

@@ -48,14 +48,8 @@ std::string BatchOnTerminal(const TempFolder &folder, const Arguments &extra,
     arguments.push_back(Arg(source));
   }
   Descriptor master;
-  master.fd = posix_openpt(O_RDWR | O_NOCTTY);
-  EXPECT_GE(master.fd, 0);
-  fcntl(master.fd, F_SETFD, FD_CLOEXEC);
-  EXPECT_EQ(grantpt(master.fd), 0);
-  EXPECT_EQ(unlockpt(master.fd), 0);
   Descriptor slave;
-  slave.fd = open(ptsname(master.fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  EXPECT_GE(slave.fd, 0);
+  EXPECT_TRUE(OpenPseudoTerminal(&master, &slave));
   if (columns != 0) {
     struct winsize size {};
     size.ws_row = 24;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -13,6 +15,16 @@
 extern char **environ;
 
 namespace zelvo_test {
+
+bool OpenPseudoTerminal(Descriptor *master, Descriptor *slave) {
+  master->fd = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master->fd < 0 || fcntl(master->fd, F_SETFD, FD_CLOEXEC) != 0 || grantpt(master->fd) != 0 ||
+      unlockpt(master->fd) != 0) {
+    return false;
+  }
+  slave->fd = open(ptsname(master->fd), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return slave->fd >= 0;
+}
 
 pid_t Spawn(const Arguments &arguments, int in, int out, int err) {
   const std::vector<std::string> command = ToolCommandLine(arguments);

@@ -39,6 +39,10 @@ struct Descriptor {
   }
 };
 
+// A new pseudo-terminal, both ends close-on-exec: the tool is given the
+// slave, the test reads the master. False when one cannot be had.
+bool OpenPseudoTerminal(Descriptor *master, Descriptor *slave);
+
 }  // namespace zelvo_test
 
 #endif
