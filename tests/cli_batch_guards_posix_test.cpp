@@ -78,14 +78,9 @@ ToolRun RunPrepared(const Arguments &arguments, const TempFolder &folder,
   argv.push_back(nullptr);
   const fs::path errors = folder / "stderr.txt";
   const int code = InChild([&] {
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = open("/dev/null", O_RDWR);
-    if (err < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(nothing, 1) < 0 ||
-        dup2(err, 2) < 0) {
+    if (!StandardStreamsToNullAndFile(errors.c_str())) {
       return 125;
     }
-    close(err);
-    close(nothing);
     // LeakSanitizer's check at exit needs a thread of its own.
     const char *asan = std::getenv("ASAN_OPTIONS");
     setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":detect_leaks=0").c_str(),

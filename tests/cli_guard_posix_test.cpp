@@ -48,14 +48,9 @@ ToolRun RunToolPrepared(const Arguments &arguments, const fs::path &errors,
                         const std::vector<std::string> &environment = {}) {
   const std::vector<std::string> command = ToolCommandLine(arguments);
   const int code = InChild([&] {
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int nothing = open("/dev/null", O_RDWR);
-    if (err < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(nothing, 1) < 0 ||
-        dup2(err, 2) < 0) {
+    if (!StandardStreamsToNullAndFile(errors.c_str())) {
       return 125;
     }
-    close(err);
-    close(nothing);
     for (const std::string &variable : environment) {
       putenv(const_cast<char *>(variable.c_str()));
     }

@@ -26,6 +26,17 @@ bool OpenPseudoTerminal(Descriptor *master, Descriptor *slave) {
   return slave->fd >= 0;
 }
 
+bool StandardStreamsToNullAndFile(const char *errors) {
+  const int err = open(errors, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int nothing = open("/dev/null", O_RDWR);
+  if (err < 0 || nothing < 0 || dup2(nothing, 0) < 0 || dup2(nothing, 1) < 0 || dup2(err, 2) < 0) {
+    return false;
+  }
+  close(err);
+  close(nothing);
+  return true;
+}
+
 pid_t Spawn(const Arguments &arguments, int in, int out, int err) {
   const std::vector<std::string> command = ToolCommandLine(arguments);
   std::vector<char *> argv;

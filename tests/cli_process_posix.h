@@ -43,6 +43,11 @@ struct Descriptor {
 // slave, the test reads the master. False when one cannot be had.
 bool OpenPseudoTerminal(Descriptor *master, Descriptor *slave);
 
+// In a child about to run the tool: standard input and output on
+// /dev/null, standard error into the file errors (made anew). False when
+// one cannot be had.
+bool StandardStreamsToNullAndFile(const char *errors);
+
 }  // namespace zelvo_test
 
 #endif
