@@ -125,8 +125,8 @@ TEST(Messages, ADestinationFolderTakesTheSourcesName) {
   EXPECT_EQ(ReadBytes(folder / "a.bmp"), source);
 #if !defined(_WIN32)
   // Both names as given and as joined, unquoted.
-  EXPECT_EQ(itself.err, "zelvo-resize: " + Arg(folder / "a.bmp") + " and " +
-                            Arg(folder / "a.bmp") + " are the same file\n");
+  EXPECT_EQ(itself.err, "zelvo-resize: " + Arg(folder / "a.bmp") + " and " + Arg(folder / "a.bmp") +
+                            " are the same file\n");
   // Standard input has no name to give the copy.
   const ToolRun stream = RunTool({"-", Arg(folder / "into"), "50"}, folder, folder / "a.bmp");
   EXPECT_EQ(stream.exitCode, 2);
