@@ -79,12 +79,25 @@ void RemoveFolder() {
   }
 }
 
+// Where the folder goes: memory (/dev/shm) where the system has it, since
+// every run truncates the two files and replaces the destination, freeing
+// blocks; on a disk file system mounted with discard each freeing waits
+// for the device to trim them, and the fuzzer then waits most of the time
+// (a fifth of a CPU busy, thousands of waits a second). Else TMPDIR or
+// /tmp.
+std::string TemporaryBase() {
+  struct stat info;
+  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK) == 0) {
+    return "/dev/shm";
+  }
+  const char *base = std::getenv("TMPDIR");
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
 // One private folder per process, removed at exit.
 const Folder &TheFolder() {
   if (g_folder == nullptr) {
-    const char *base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/zelvo-fuzz-XXXXXX";
+    std::string pattern = TemporaryBase() + "/zelvo-fuzz-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (mkdtemp(name.data()) == nullptr) {

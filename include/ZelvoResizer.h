@@ -199,6 +199,12 @@ typedef char16_t ZelvoPathChar;
 #define ZELVO_CALL
 #endif
 
+/* The version of the library this header comes with, as its package and
+   CMake know it; compare at compile time: #if ZELVO_VERSION_MAJOR > 1 ... */
+#define ZELVO_VERSION_MAJOR 1
+#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_PATCH 0
+
 #define ZELVO_STATUS_DONE 999
 #define ZELVO_STATUS_SOURCE_NOT_OPENED 1
 #define ZELVO_STATUS_SOURCE_TOO_SHORT 2

@@ -285,11 +285,11 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   // sanitizer's shadow memory takes the address space: no limit there.
   const bool emulated = ToolUnderEmulator();
 #if defined(__SANITIZE_ADDRESS__)
-  const bool sanitized = true;
+  constexpr bool sanitized = true;
 #elif defined(__has_feature)
-  const bool sanitized = __has_feature(address_sanitizer);
+  constexpr bool sanitized = __has_feature(address_sanitizer);
 #else
-  const bool sanitized = false;
+  constexpr bool sanitized = false;
 #endif
   TempFolder folder;
   fs::create_directories(folder / "tree");
@@ -306,7 +306,7 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   }
   const ToolRun run =
       RunToolPrepared({"-r", "-p", "50", "-o", Arg(folder / "out"), Arg(folder / "tree")},
-                      folder / "errors.txt", [sanitized, emulated] {
+                      folder / "errors.txt", [emulated] {
                         const rlimit descriptors{64, 64};
                         const rlimit space{1u << 30, 1u << 30};
                         return emulated || (setrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&

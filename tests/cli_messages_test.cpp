@@ -121,9 +121,12 @@ TEST(Messages, ADestinationFolderTakesTheSourcesName) {
   const std::vector<uint8_t> source = ReadBytes(folder / "a.bmp");
   const ToolRun itself = RunTool({Arg(folder / "a.bmp"), Arg(folder.path()), "50"}, folder);
   EXPECT_EQ(itself.exitCode, 2);
-  EXPECT_NE(itself.err.find("are the same file"), std::string::npos) << itself.err;
+  EXPECT_NE(itself.err.find("are the same file\n"), std::string::npos) << itself.err;
   EXPECT_EQ(ReadBytes(folder / "a.bmp"), source);
 #if !defined(_WIN32)
+  // Both names as given and as joined, unquoted.
+  EXPECT_EQ(itself.err, "zelvo-resize: " + Arg(folder / "a.bmp") + " and " + Arg(folder / "a.bmp") +
+                            " are the same file\n");
   // Standard input has no name to give the copy.
   const ToolRun stream = RunTool({"-", Arg(folder / "into"), "50"}, folder, folder / "a.bmp");
   EXPECT_EQ(stream.exitCode, 2);

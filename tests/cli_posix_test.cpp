@@ -175,6 +175,89 @@ TEST(BatchOnPosix, InterruptStopsCleanlyWithStatus130) {
   EXPECT_NE(said.find(" 0 failed\n"), std::string::npos) << said;
 }
 
+// What a terminal shows of what was written to it, line by line, trailing
+// blanks dropped: enough of one for a line redrawn with "\r", blanks and
+// backspaces ("\n" arrives as "\r\n").
+class TerminalScreen {
+ public:
+  void Show(const std::string &text) {
+    for (const char c : text) {
+      if (c == '\r') {
+        column_ = 0;
+      } else if (c == '\n') {
+        ++row_;
+      } else if (c == '\b') {
+        column_ -= column_ > 0 ? 1 : 0;
+      } else {
+        if (lines_.size() <= row_) {
+          lines_.resize(row_ + 1);
+        }
+        std::string &line = lines_[row_];
+        if (line.size() <= column_) {
+          line.resize(column_ + 1, ' ');
+        }
+        line[column_++] = c;
+      }
+    }
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines = lines_;
+    for (std::string &line : lines) {
+      line.erase(line.find_last_not_of(' ') + 1);
+    }
+    return lines;
+  }
+
+ private:
+  std::vector<std::string> lines_;
+  size_t row_ = 0;
+  size_t column_ = 0;
+};
+
+// Ctrl-C on a terminal: the terminal echoes "^C" where the cursor is, past
+// the end of the progress line, beyond what wiping the line's own width
+// would reach. That line is kept, echo and all, and the summary stands on
+// a line of its own.
+TEST(BatchOnPosix, TheSummaryAfterCtrlCIsALineOfItsOwn) {
+  TempFolder folder;
+  MakeBatch(folder, 1, 12);
+  const fs::path list = folder / "list";
+  ASSERT_EQ(mkfifo(list.c_str(), 0600), 0);
+  Descriptor master;
+  Descriptor slave;
+  ASSERT_TRUE(OpenPseudoTerminal(&master, &slave));
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+  const pid_t pid = Spawn({"-p", "50", "-o", Arg(folder / "out"), "-f", list.string()}, nothing.fd,
+                          nothing.fd, slave.fd);
+  ASSERT_GT(pid, 0);
+  slave.Close();
+  // The list stays open and empty: the run waits for names, its progress
+  // line drawn.
+  Descriptor writer;
+  writer.fd = open(list.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(writer.fd, 0);
+  std::string before;
+  char buffer[256];
+  while (before.find(" files") == std::string::npos) {
+    const ssize_t count = read(master.fd, buffer, sizeof buffer);
+    ASSERT_GT(count, 0) << before;
+    before.append(buffer, static_cast<size_t>(count));
+  }
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const std::string after = ReadAll(master.fd);
+  EXPECT_EQ(ExitCode(pid), 130) << before << after;
+  TerminalScreen screen;
+  screen.Show(before);
+  screen.Show("^C");
+  screen.Show(after);
+  const std::vector<std::string> lines = screen.Lines();
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0].rfind("zelvo-resize: 0 of ? files", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 3), "s^C") << lines[0];
+  EXPECT_EQ(lines[1], "zelvo-resize: interrupted; 0 done, 0 skipped, 0 failed");
+}
+
 // Reading a pipe and writing one take the library's stream support.
 TEST(CommandLineOnPosix, DashReadsAndWritesPipes) {
   TempFolder folder;

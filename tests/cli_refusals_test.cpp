@@ -33,7 +33,9 @@ struct RefusalCase {
   std::string says;  // the line after "zelvo-resize: NAME: "
 };
 
-const char kConvert[] = " (ImageMagick: magick FILE -type truecolor -alpha off NEW.bmp)";
+const std::string kConvert =
+    " (ImageMagick 7: magick FILE -type truecolor -alpha off NEW.bmp; ImageMagick 6: convert FILE "
+    "-type truecolor -alpha off NEW.bmp)";
 
 std::vector<RefusalCase> HeaderCases() {
   return {
@@ -43,22 +45,21 @@ std::vector<RefusalCase> HeaderCases() {
          PutU16(b, 28, 32);
          return b;
        },
-       "32 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor "
-       "-alpha off)"},
+       "32 bits per pixel; only 24-bit BMP files are resized" + kConvert},
       {"palette.bmp",
        [] {
          Bytes b = Source();
          PutU16(b, 28, 8);
          return b;
        },
-       "8 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor)"},
+       "8 bits per pixel; only 24-bit BMP files are resized" + kConvert},
       {"rle.bmp",
        [] {
          Bytes b = Source();
          PutU32(b, 30, 1);
          return b;
        },
-       "compressed (RLE8); only uncompressed BMP files are resized (ImageMagick: -compress none)"},
+       "compressed (RLE8); only uncompressed BMP files are resized" + kConvert},
       {"colours.bmp",
        [] {
          Bytes b = Source();
@@ -131,8 +132,7 @@ std::vector<RefusalCase> SignatureCases() {
          PutU16(b, 24, 24);
          return b;
        },
-       "an OS/2 BMP file; only Windows BMP files are resized (ImageMagick: magick FILE "
-       "BMP3:NEW.bmp)"},
+       "an OS/2 BMP file; only Windows BMP files are resized" + kConvert},
       {"text.bmp", [] { return Signature("hello, world\n"); },
        "not a BMP file (it does not start with \"BM\")"},
   };

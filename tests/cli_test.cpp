@@ -90,7 +90,8 @@ TEST(CommandLine, BadArgumentsPrintTheUsage) {
     EXPECT_EQ(run.out, "");
     // The reason and the synopsis, not the whole help.
     EXPECT_EQ(run.err.rfind("zelvo-resize: ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nusage: zelvo-resize SOURCE DESTINATION PERCENT\n"), std::string::npos)
+    EXPECT_NE(run.err.find("\nusage: zelvo-resize [--force] SOURCE DESTINATION PERCENT\n"),
+              std::string::npos)
         << run.err;
     EXPECT_EQ(run.err.find("--overwrite"), std::string::npos) << run.err;
     const std::string lastLine = "\nTry 'zelvo-resize --help' for more information.\n";

@@ -312,7 +312,8 @@ TEST_F(DestinationGuardsTest, BrokenPipeAndFileSizeLimitReturnFourAndTheProcessL
          }
          std::thread reader([fd] {
            uint8_t byte = 0;
-           (void)read(fd, &byte, 1);
+           // What it got matters not: it leaves after one read either way.
+           [[maybe_unused]] const ssize_t taken = read(fd, &byte, 1);
            close(fd);
          });
          const int32_t status = Resize(big, fifo, 100);

@@ -1,11 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Installs the build tree into a fresh prefix, builds a consumer against the
 # installed files alone, through find_package, through pkg-config, or the C
-# example examples/resize.c through the lower-case pkg-config module, and
-# runs it on the sample (the example also on the failures it reports).
-# Variables: BUILD_DIR, CONSUMER_DIR, WORK_DIR, MODE (find_package,
-# pkg-config or c-example), CXX, SAMPLE; for c-example CC and EXAMPLE;
-# optional TOOLCHAIN_FILE and EMULATOR (a list).
+# example examples/resize.c through the lower-case pkg-config module, or
+# takes the Python example examples/resize.py with the installed library on
+# LD_LIBRARY_PATH, and runs it on the sample (an example also on the
+# failures it reports). Variables: BUILD_DIR, CONSUMER_DIR, WORK_DIR, MODE
+# (find_package, pkg-config, c-example or py-example), CXX, SAMPLE; for
+# c-example CC and EXAMPLE; for py-example PYTHON and PY_EXAMPLE; optional
+# TOOLCHAIN_FILE and EMULATOR (a list).
 file(REMOVE_RECURSE "${WORK_DIR}")
 set(prefix "${WORK_DIR}/prefix")
 
@@ -69,11 +71,23 @@ elseif(MODE STREQUAL "c-example")
   set(consumer "${WORK_DIR}/resize")
   run("${CC}" -std=c11 -Wall -Wextra -Wpedantic -Werror "${EXAMPLE}" -o "${consumer}" ${flags})
   set(consumer_arguments 50)
+  set(example_name resize)
+elseif(MODE STREQUAL "py-example")
+  # A private prefix is found at run time as the example's text says.
+  file(GLOB_RECURSE library "${prefix}/libZelvoResizer.so.1")
+  if(NOT library)
+    message(FATAL_ERROR "no libZelvoResizer.so.1 under ${prefix}")
+  endif()
+  get_filename_component(libdir "${library}" DIRECTORY)
+  set(ENV{LD_LIBRARY_PATH} "${libdir}")
+  set(consumer "${PYTHON}" "${PY_EXAMPLE}")
+  set(consumer_arguments 50)
+  set(example_name resize.py)
 else()
-  message(FATAL_ERROR "MODE must be find_package, pkg-config or c-example")
+  message(FATAL_ERROR "MODE must be find_package, pkg-config, c-example or py-example")
 endif()
 
-if(EXISTS "${consumer}.exe")
+if(NOT MODE STREQUAL "py-example" AND EXISTS "${consumer}.exe")
   set(consumer "${consumer}.exe")
 endif()
 if(NOT consumer)
@@ -93,13 +107,13 @@ if(consumer MATCHES "[.]exe$" AND EMULATOR MATCHES "wine")
   endforeach()
   set(ENV{WINEPATH} "${dll_path}")
 endif()
-run(${EMULATOR} "${consumer}" "${SAMPLE}" "${WORK_DIR}/half.bmp" ${consumer_arguments})
+run(${EMULATOR} ${consumer} "${SAMPLE}" "${WORK_DIR}/half.bmp" ${consumer_arguments})
 file(SIZE "${WORK_DIR}/half.bmp" size)
 # The 96 x 64 sample at 50%: 48 x 32 pixels in rows of 144 bytes.
 if(NOT size EQUAL 4662)
   message(FATAL_ERROR "the consumer wrote ${size} bytes")
 endif()
-if(MODE STREQUAL "c-example")
+if(MODE MATCHES "-example$")
   include("${CMAKE_CURRENT_LIST_DIR}/example_cases.cmake")
 endif()
 file(REMOVE_RECURSE "${WORK_DIR}")

@@ -19,7 +19,9 @@ constexpr int32_t kDone = ZELVO_STATUS_DONE;
 constexpr int32_t kTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
 constexpr int32_t kRefused = ZELVO_STATUS_SOURCE_REFUSED;
 
-const char kConvert[] = " (ImageMagick: magick FILE -type truecolor -alpha off NEW.bmp)";
+const std::string kConvert =
+    " (ImageMagick 7: magick FILE -type truecolor -alpha off NEW.bmp; ImageMagick 6: convert FILE "
+    "-type truecolor -alpha off NEW.bmp)";
 
 struct ReasonCase {
   const char *name;
@@ -60,12 +62,11 @@ std::vector<ReasonCase> ReasonCases() {
       {"InsideTheInfoHeader", [](auto &f) { f.resize(30); }, 50, kRefused,
        SourceRefusal::kInfoHeaderCutShort, "cut short: 30 bytes of the 54 its headers need"},
       {"BitCount32", [](auto &f) { PutU16(f, 28, 32); }, 50, kRefused, SourceRefusal::kBitCount,
-       "32 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor "
-       "-alpha off)"},
+       "32 bits per pixel; only 24-bit BMP files are resized" + kConvert},
       {"BitCount8", [](auto &f) { PutU16(f, 28, 8); }, 50, kRefused, SourceRefusal::kBitCount,
-       "8 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor)"},
+       "8 bits per pixel; only 24-bit BMP files are resized" + kConvert},
       {"BitCount1", [](auto &f) { PutU16(f, 28, 1); }, 50, kRefused, SourceRefusal::kBitCount,
-       "1 bit per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor)"},
+       "1 bit per pixel; only 24-bit BMP files are resized" + kConvert},
       {"BitCount0", [](auto &f) { PutU16(f, 28, 0); }, 50, kRefused, SourceRefusal::kBitCount,
        "0 bits per pixel; only 24-bit BMP files are resized"},
       {"EmbeddedJpeg",
@@ -87,18 +88,14 @@ std::vector<ReasonCase> ReasonCases() {
                    "resized") +
            kConvert},
       {"Rle8", [](auto &f) { PutU32(f, 30, 1); }, 50, kRefused, SourceRefusal::kCompressed,
-       "compressed (RLE8); only uncompressed BMP files are resized (ImageMagick: -compress "
-       "none)"},
+       "compressed (RLE8); only uncompressed BMP files are resized" + kConvert},
       {"Rle4", [](auto &f) { PutU32(f, 30, 2); }, 50, kRefused, SourceRefusal::kCompressed,
-       "compressed (RLE4); only uncompressed BMP files are resized (ImageMagick: -compress "
-       "none)"},
+       "compressed (RLE4); only uncompressed BMP files are resized" + kConvert},
       {"BitFields", [](auto &f) { PutU32(f, 30, 3); }, 50, kRefused, SourceRefusal::kCompressed,
-       "compressed (BITFIELDS); only uncompressed BMP files are resized (ImageMagick: -compress "
-       "none)"},
+       "compressed (BITFIELDS); only uncompressed BMP files are resized" + kConvert},
       {"UnknownMethod", [](auto &f) { PutU32(f, 30, 99); }, 50, kRefused,
        SourceRefusal::kCompressed,
-       "compressed (method 99); only uncompressed BMP files are resized (ImageMagick: -compress "
-       "none)"},
+       "compressed (method 99); only uncompressed BMP files are resized" + kConvert},
       {"BothColourCounts",
        [](auto &f) {
          PutU32(f, 46, 256);
@@ -158,8 +155,7 @@ std::vector<ReasonCase> ReasonCases() {
          PutU16(f, 28, 0x7F7F);
        },
        50, kRefused, SourceRefusal::kBitCount,
-       "an OS/2 BMP file; only Windows BMP files are resized (ImageMagick: magick FILE "
-       "BMP3:NEW.bmp)"},
+       "an OS/2 BMP file; only Windows BMP files are resized" + kConvert},
       {"NoSignatureAndRefused", Becomes("a file of text, not an image at all"), 50, kRefused,
        SourceRefusal::kBitCount, "not a BMP file (it does not start with \"BM\")"},
       // Past its header fields, a file of another kind is judged as any.

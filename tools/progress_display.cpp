@@ -46,9 +46,24 @@ std::string ProgressText(const ProgressFigures &figures) {
   return text;
 }
 
+// A newline after the line shown when the interrupt came, once: works on
+// any terminal, as the wipe below does, where clearing to the end of the
+// line would need an escape sequence.
+void ErrorOutput::EndInterruptedLineLocked(std::string *out) {
+  if (interruptSeen_ || !Interrupted()) {
+    return;
+  }
+  interruptSeen_ = true;
+  if (!shown_.empty()) {
+    *out += "\n";
+    shown_.clear();
+  }
+}
+
 // Back to the line's start, blanks over what was shown, back again: works
 // on any terminal, escape sequences or not.
 void ErrorOutput::WipeLocked(std::string *out) {
+  EndInterruptedLineLocked(out);
   if (!shown_.empty()) {
     *out += "\r" + std::string(shown_.size(), ' ') + "\r";
     shown_.clear();
@@ -65,10 +80,12 @@ void ErrorOutput::PrintLine(const std::string &line) {
 
 void ErrorOutput::DrawProgress(const std::string &text) {
   std::lock_guard<std::mutex> lock(mutex_);
+  std::string out;
+  EndInterruptedLineLocked(&out);
   if (text == shown_) {
     return;
   }
-  std::string out = "\r" + text;
+  out += "\r" + text;
   if (text.size() < shown_.size()) {
     const size_t extra = shown_.size() - text.size();
     out += std::string(extra, ' ') + std::string(extra, '\b');

@@ -27,7 +27,10 @@ struct ProgressFigures {
 std::string ProgressText(const ProgressFigures &figures);
 
 // Serialises writes to standard error, so a failure line never lands in
-// the middle of the progress line.
+// the middle of the progress line. Once the run is interrupted, the
+// progress line shown then is ended with a newline rather than wiped: the
+// terminal has echoed "^C" past its end, where no redraw or wipe of the
+// line's own width reaches, and what follows starts on a line of its own.
 class ErrorOutput {
  public:
   // Prints a whole line, first wiping the progress line if one is shown.
@@ -37,10 +40,12 @@ class ErrorOutput {
   void ClearProgress();
 
  private:
+  void EndInterruptedLineLocked(std::string *out);
   void WipeLocked(std::string *out);
 
   std::mutex mutex_;
   std::string shown_;
+  bool interruptSeen_ = false;
 };
 
 // Redraws the progress line from figures() ten times a second, the first

@@ -13,7 +13,7 @@
 namespace zelvo_tool {
 
 const char kUsage[] =
-    "usage: zelvo-resize SOURCE DESTINATION PERCENT\n"
+    "usage: zelvo-resize [--force] SOURCE DESTINATION PERCENT\n"
     "       zelvo-resize -p PERCENT -o FOLDER [OPTIONS] [SOURCE...]\n"
     "\n"
     "Writes a copy of the 24-bit uncompressed BMP file SOURCE scaled by PERCENT\n"

@@ -9,7 +9,29 @@ namespace zelvo {
 
 namespace {
 
-constexpr char kConvertHint[] = " (ImageMagick: magick FILE -type truecolor -alpha off NEW.bmp)";
+// The conversion a refusal suggests, as a command for each ImageMagick
+// that may be installed: 7 has magick, 6 (Debian's, among others) only
+// convert. The options make any image it reads a file this library
+// resizes: 24 bits per pixel (a palette, alpha or 16 bits expanded or
+// dropped), uncompressed, a Windows info header.
+struct ConversionCommand {
+  const char *imageMagick;
+  const char *program;
+};
+constexpr ConversionCommand kConversionCommands[] = {{"7", "magick"}, {"6", "convert"}};
+constexpr char kConversionOptions[] = "-type truecolor -alpha off";
+
+// " (ImageMagick 7: magick FILE -type truecolor -alpha off NEW.bmp;
+// ImageMagick 6: convert FILE ...)".
+std::string ConversionHint() {
+  std::string hint;
+  for (const ConversionCommand &command : kConversionCommands) {
+    hint += hint.empty() ? " (" : "; ";
+    hint += std::string("ImageMagick ") + command.imageMagick + ": " + command.program + " FILE " +
+            kConversionOptions + " NEW.bmp";
+  }
+  return hint + ")";
+}
 
 bool StartsWith(const uint8_t *bytes, size_t size, const char *signature, size_t length) {
   return size >= length && std::memcmp(bytes, signature, length) == 0;
@@ -61,15 +83,12 @@ std::string BitCountText(int64_t bits, int64_t compression) {
   // A bit count of 0 leaves it to an embedded JPEG or PNG image.
   if (bits == 0 && (compression == 4 || compression == 5)) {
     return std::string("a BMP file holding a ") + (compression == 4 ? "JPEG" : "PNG") +
-           " image; only uncompressed 24-bit BMP files are resized" + kConvertHint;
+           " image; only uncompressed 24-bit BMP files are resized" + ConversionHint();
   }
   std::string text = Number(bits) + (bits == 1 ? " bit" : " bits") +
                      " per pixel; only 24-bit BMP files are resized";
-  if (bits == 32) {
-    return text + " (ImageMagick: -type truecolor -alpha off)";
-  }
-  if (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16) {
-    return text + " (ImageMagick: -type truecolor)";
+  if (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 32) {
+    return text + ConversionHint();
   }
   return text;
 }
@@ -77,8 +96,7 @@ std::string BitCountText(int64_t bits, int64_t compression) {
 std::string CompressedText(int64_t method) {
   const char *name = CompressionName(method);
   const std::string what = name != nullptr ? name : "method " + Number(method);
-  return "compressed (" + what +
-         "); only uncompressed BMP files are resized (ImageMagick: -compress none)";
+  return "compressed (" + what + "); only uncompressed BMP files are resized" + ConversionHint();
 }
 
 std::string CutShortText(const SourceReason &reason) {
@@ -119,18 +137,17 @@ bool FromHeaderFields(SourceRefusal refusal) {
 std::string FormatText(SourceFormat format) {
   switch (format) {
     case SourceFormat::kPng:
-      return std::string("a PNG image, not a BMP file") + kConvertHint;
+      return std::string("a PNG image, not a BMP file") + ConversionHint();
     case SourceFormat::kJpeg:
-      return std::string("a JPEG image, not a BMP file") + kConvertHint;
+      return std::string("a JPEG image, not a BMP file") + ConversionHint();
     case SourceFormat::kGif:
-      return std::string("a GIF image, not a BMP file") + kConvertHint;
+      return std::string("a GIF image, not a BMP file") + ConversionHint();
     case SourceFormat::kTiff:
-      return std::string("a TIFF image, not a BMP file") + kConvertHint;
+      return std::string("a TIFF image, not a BMP file") + ConversionHint();
     case SourceFormat::kWebp:
-      return std::string("a WebP image, not a BMP file") + kConvertHint;
+      return std::string("a WebP image, not a BMP file") + ConversionHint();
     case SourceFormat::kOs2Bmp:
-      return "an OS/2 BMP file; only Windows BMP files are resized (ImageMagick: magick FILE "
-             "BMP3:NEW.bmp)";
+      return "an OS/2 BMP file; only Windows BMP files are resized" + ConversionHint();
     case SourceFormat::kUnknown:
       return "not a BMP file (it does not start with \"BM\")";
     case SourceFormat::kBmp:
