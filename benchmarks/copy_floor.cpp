@@ -21,12 +21,29 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
 constexpr size_t kBlockBytes = size_t{256} << 10;
+// The kernel copies into and out of a page-aligned buffer several times
+// faster on some CPUs than into one a few bytes off, as malloc gives.
+constexpr size_t kBufferAlignment = 4096;
+
+struct FreeBuffer {
+  void operator()(uint8_t *buffer) const { std::free(buffer); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeBuffer>;
+
+Buffer AlignedBlock() {
+  void *memory = nullptr;
+  if (posix_memalign(&memory, kBufferAlignment, kBlockBytes) != 0) {
+    return Buffer();
+  }
+  std::memset(memory, 0, kBlockBytes);
+  return Buffer(static_cast<uint8_t *>(memory));
+}
 
 bool Fail(const char *what) {
   std::fprintf(stderr, "zelvo-copy-floor: %s: %s\n", what, std::strerror(errno));
@@ -50,11 +67,11 @@ bool WriteAll(int fd, const uint8_t *data, size_t size) {
 
 // Writes whole blocks while the destination is behind its share of what
 // has been read, and at the end (finished) whatever is left.
-bool CatchUp(int out, const std::vector<uint8_t> &block, uint64_t target, uint64_t *written) {
+bool CatchUp(int out, const uint8_t *block, uint64_t target, uint64_t *written) {
   while (*written < target) {
     const uint64_t left = target - *written;
     const size_t part = left < kBlockBytes ? static_cast<size_t>(left) : kBlockBytes;
-    if (!WriteAll(out, block.data(), part)) {
+    if (!WriteAll(out, block, part)) {
       return false;
     }
     *written += part;
@@ -77,11 +94,14 @@ uint64_t ShareOf(uint64_t bytes, uint64_t read, uint64_t total, bool finished) {
 }
 
 bool Copy(int in, uint64_t total, int out, uint64_t bytes) {
-  std::vector<uint8_t> block(kBlockBytes, 0);
+  const Buffer block = AlignedBlock();
+  if (!block) {
+    return Fail("posix_memalign");
+  }
   uint64_t read_so_far = 0;
   uint64_t written = 0;
   for (;;) {
-    const ssize_t got = read(in, block.data(), block.size());
+    const ssize_t got = read(in, block.get(), kBlockBytes);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -90,7 +110,7 @@ bool Copy(int in, uint64_t total, int out, uint64_t bytes) {
     }
     read_so_far += static_cast<uint64_t>(got);
     const bool finished = got == 0;
-    if (!CatchUp(out, block, ShareOf(bytes, read_so_far, total, finished), &written)) {
+    if (!CatchUp(out, block.get(), ShareOf(bytes, read_so_far, total, finished), &written)) {
       return false;
     }
     if (finished) {
