@@ -101,6 +101,17 @@
  *   with status 4, as a plain overwrite would be. The destination may be the
  *   source itself. SIGPIPE and SIGXFSZ raised by a write are kept from the
  *   process (blocked in the calling thread meanwhile); the call returns 4.
+ *
+ * Names of the caller's descriptors (POSIX)
+ *   /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N
+ *   (also /proc/thread-self/fd/N and /proc/PID/fd/N of the caller's PID),
+ *   and links leading to them, name the descriptors open when the call
+ *   starts. One that is closed then gives status 1 as the source, 4 as the
+ *   destination, with errno EBADF, and nothing is written anywhere: the
+ *   descriptors a call opens take the lowest free numbers, and no write of
+ *   the call ever goes to one of them (a destination that reaches the
+ *   call's own source through such a name is refused so). Windows has no
+ *   such names.
  *   See docs/windows.md for Windows, where some of this differs.
  *
  * Statuses

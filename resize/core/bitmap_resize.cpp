@@ -292,7 +292,8 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   target.headers = headers;
   target.error = paths.destinationError;
   if (paths.destinationError == 0) {
-    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
+    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes,
+                         source->file.SystemHandle())) {
       target.file = &destination;
     } else {
       target.error = destination.Error();

@@ -47,6 +47,9 @@ class InputFile {
   // short, how far the file went.
   uint64_t Position() const { return position_; }
 
+  // The open file's descriptor or handle, -1 when none is open.
+  intptr_t SystemHandle() const { return handle_; }
+
   // Whether reads at any offset are served (a regular file).
   bool CanSeek() const { return seekable_; }
 
