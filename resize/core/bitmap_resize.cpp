@@ -208,8 +208,8 @@ ReadStatus MakePieces(const RowWalk &walk, const DestinationGeometry &geometry,
   return ReadStatus::kOk;
 }
 
-// The status of a source read to status: kDone when it gave what was asked,
-// else 3 (with the read's code when one failed).
+// What a read of the source that ended in status means for the call: kDone
+// when it gave what was asked, else 3 (with the read's code when one failed).
 Outcome SourceRead(ReadStatus status, const InputFile &file) {
   return status == ReadStatus::kOk
              ? Ended(kDone, 0)
@@ -230,6 +230,12 @@ Outcome CheckClaimedEnd(JudgedSource *source) {
   return SourceRead(source->file.SkipTo(required), source->file);
 }
 
+// Where a held copy of the source starts: at its pixels, or after the
+// headers when the pixels overlap them (those come from the header bytes).
+uint64_t HeldFrom(const SourceGeometry &from) {
+  return from.firstRowAt > kHeadersSize ? from.firstRowAt : kHeadersSize;
+}
+
 // Copies the stream whole into held, rows and all, before any band is made:
 // kDone, 3 for a stream cut short or failing, or kDone with target failed
 // when the spill could not take it (4 then, once the source is known good).
@@ -239,11 +245,10 @@ Outcome HoldSource(JudgedSource *source, SpillFile *held, BandTarget *target) {
     return NoMemory();
   }
   const SourceGeometry &from = source->judgement.source;
-  const uint64_t first = from.firstRowAt > kHeadersSize ? from.firstRowAt : kHeadersSize;
   bool spillFailed = false;
-  const Outcome read = SourceRead(
-      HoldStream(&source->file, first, from.requiredBytes, block.get(), held, &spillFailed),
-      source->file);
+  const Outcome read = SourceRead(HoldStream(&source->file, HeldFrom(from), from.requiredBytes,
+                                             block.get(), held, &spillFailed),
+                                  source->file);
   if (read.status == kDone && spillFailed) {
     target->failed = true;
     target->error = held->Error();
@@ -267,7 +272,7 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
     if (kept.status != kDone || target->failed) {
       return kept;
     }
-    rows.ReadFromHeld(&held, from.firstRowAt > kHeadersSize ? from.firstRowAt : kHeadersSize);
+    rows.ReadFromHeld(&held, HeldFrom(from));
     canSeek = true;
   }
   const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
