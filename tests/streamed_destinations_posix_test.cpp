@@ -10,6 +10,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -346,6 +347,44 @@ TEST(Streamed, AClaimWithoutPixelsIsRefusedAtOnceHoldingNothing) {
     EXPECT_EQ(run.received, 0u);
     EXPECT_TRUE(fs::is_empty(folder / "spill"));
   }
+}
+
+TEST(Streamed, AHeldCopyLeavesNothingWhenTheProcessIsKilled) {
+  // The copy has no name from the start: a process killed while it fills
+  // it leaves nothing in TMPDIR. Half of a 4.5 MB top-down stream is given
+  // (the writes return once the child has read all but a pipe's worth),
+  // then the child is killed.
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const auto source = EncodeBmp(PatternPixels(1000, 1500), topDown);
+  TempFolder folder;
+  fs::create_directory(folder / "spill");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[1]);
+    setenv("TMPDIR", (folder / "spill").c_str(), 1);
+    Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 100);
+    _exit(0);
+  }
+  close(ends[0]);
+  const size_t half = source.size() / 2;
+  size_t done = 0;
+  while (done < half) {
+    const ssize_t put = write(ends[1], source.data() + done, half - done);
+    if (put <= 0) {
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(ends[1]);
+  EXPECT_EQ(done, half);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::is_empty(folder / "spill"));
 }
 
 TEST(Streamed, AHeldCopyThatCannotBeMadeOrFilledIsStatusFourWithItsReason) {
