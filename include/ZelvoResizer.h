@@ -29,8 +29,10 @@
  *   3 * biWidth bytes at the row stride from bfOffBits (the filler after the
  *   last row may be missing). This is checked before anything is allocated,
  *   so a small file cannot make the library reserve a huge image. A pipe or
- *   FIFO (or /dev/stdin) is read forward through its one open; a stream that
- *   ends early is refused when its rows run out.
+ *   FIFO (or /dev/stdin) is read forward through its one open, to the end
+ *   its header claims: a stream that ends before it is refused (3) as the
+ *   same file is, whichever rows are sampled. What it passes over is read
+ *   in blocks of 64 KiB.
  *
  * How the source is read
  *   Through the one open that read its headers, for a file as for a pipe,
@@ -55,11 +57,15 @@
  *   it is made. A source that fails after that (status 3), or a write that
  *   fails (4), leaves what was written before it: a reader sees the image
  *   cut short, its headers stating the whole size, and must go by the
- *   status. The one order that cannot be streamed holds the whole image and
- *   writes it at the end: a top-down source that can only be read forward
- *   (a pipe), whose rows come from the image's top, into a destination that
- *   can only be written forward; so, when rows are made in pieces, does a
- *   forward-only source whose rows are enlarged (each would be read twice).
+ *   status. Two orders cannot be streamed: a top-down source that can only
+ *   be read forward (a pipe), whose rows come from the image's top, into a
+ *   destination that can only be written forward; and, when rows are made
+ *   in pieces, a forward-only source whose rows are enlarged (each would be
+ *   read twice). Such a source is copied as it arrives into a nameless
+ *   temporary file (O_TMPFILE in $TMPDIR, else /tmp; on Windows the
+ *   temporary folder, deleted on close), as large as the bytes that
+ *   arrived, and the image is made from there: memory stays as above. A
+ *   copy that cannot be made or filled is status 4.
  *
  * The new size
  *   Both sides are scaled in IEEE single precision, exactly so on every CPU:
@@ -101,6 +107,17 @@
  *   with status 4, as a plain overwrite would be. The destination may be the
  *   source itself. SIGPIPE and SIGXFSZ raised by a write are kept from the
  *   process (blocked in the calling thread meanwhile); the call returns 4.
+ *
+ * Names of the caller's descriptors (POSIX)
+ *   /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N
+ *   (also /proc/thread-self/fd/N and /proc/PID/fd/N of the caller's PID),
+ *   and links leading to them, name the descriptors open when the call
+ *   starts. One that is closed then gives status 1 as the source, 4 as the
+ *   destination, with errno EBADF, and nothing is written anywhere: the
+ *   descriptors a call opens take the lowest free numbers, and no write of
+ *   the call ever goes to one of them (a destination that reaches the
+ *   call's own source through such a name is refused so). Windows has no
+ *   such names.
  *   See docs/windows.md for Windows, where some of this differs.
  *
  * Statuses
@@ -121,9 +138,9 @@
  *        but for one written in place: it keeps the bands it took before.
  *   4    the destination could not be written: a null or invalid path, no
  *        such folder, no permission, another user's link in a shared folder,
- *        a full disk, any failed write, or not enough memory (an in-place
- *        destination in an order it cannot be streamed in holds the whole
- *        image); on Windows also a path naming
+ *        a full disk, any failed write, not enough memory, or a temporary
+ *        copy of a stream (see above) that cannot be made or filled, once
+ *        the stream has been read whole; on Windows also a path naming
  *        an alternate data stream (photo.bmp:thumb), or a file another
  *        program kept open for more than about two seconds. A regular file
  *        at the destination path is exactly as it was, and no temporary file

@@ -5,6 +5,7 @@
 set(zelvo_resize_core_sources
   resize/core/band_stretch.cpp
   resize/core/bitmap_records.cpp
+  resize/core/held_source.cpp
   resize/core/new_size.cpp
   resize/core/source_explanation.cpp
   resize/core/source_geometry.cpp
@@ -18,6 +19,8 @@ set(zelvo_resize_linux_sources
   resize/linux/destination_resolve_linux.cpp
   resize/linux/input_file_linux.cpp
   resize/linux/kept_attributes_linux.cpp
+  resize/linux/named_descriptors_linux.cpp
+  resize/linux/spill_file_linux.cpp
   resize/linux/system_error_linux.cpp
   resize/linux/write_signal_guard_linux.cpp)
 set(zelvo_resize_windows_sources
@@ -25,8 +28,10 @@ set(zelvo_resize_windows_sources
   resize/windows/input_file_windows.cpp
   resize/windows/kept_security_windows.cpp
   resize/windows/long_path_windows.cpp
+  resize/windows/named_descriptors_windows.cpp
   resize/windows/rename_by_handle_windows.cpp
   resize/windows/sharing_retry_windows.cpp
+  resize/windows/spill_file_windows.cpp
   resize/windows/system_error_windows.cpp
   resize/windows/temporary_name_windows.cpp)
 # Everything but the entry point: the internal static library zelvo_core.

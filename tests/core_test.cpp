@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The resize core without files: checked sizes at the edges of 32 and 64
-// bits, the sampling rule at borders, and how large each buffer may grow.
+// bits, the sampling rule at borders, and how large each buffer may grow;
+// and the spill file a held stream goes to, on each system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "core/row_walk.h"
 #include "core/sampling.h"
 #include "core/source_geometry.h"
+#include "file/spill_file.h"
 
 namespace zelvo {
 namespace {
@@ -191,6 +194,25 @@ TEST(RowWalk, ReadsASourceThatCannotSeekInItsFileOrder) {
       EXPECT_TRUE(walk.SourceAscending() ? now > before : now < before) << step;
     }
   }
+}
+
+TEST(SpillFile, GivesBackWhatWasAddedAtAnyOffset) {
+  SpillFile spill;
+  ASSERT_TRUE(spill.Create()) << "error " << spill.Error();
+  std::vector<uint8_t> bytes(300000);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  }
+  ASSERT_TRUE(spill.Append(bytes.data(), 100000));
+  ASSERT_TRUE(spill.Append(bytes.data() + 100000, 200000));
+  EXPECT_EQ(spill.Size(), bytes.size());
+  std::vector<uint8_t> back(1000);
+  for (const uint64_t at : {uint64_t{299000}, uint64_t{99500}, uint64_t{0}}) {
+    ASSERT_EQ(spill.ReadAt(at, back.data(), back.size()), ReadStatus::kOk);
+    EXPECT_TRUE(std::equal(back.begin(), back.end(), bytes.begin() + static_cast<ptrdiff_t>(at)));
+  }
+  EXPECT_EQ(spill.ReadAt(299500, back.data(), back.size()), ReadStatus::kEndOfFile);
+  EXPECT_EQ(spill.ReadAt(300000, back.data(), 1), ReadStatus::kEndOfFile);
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST_F(DestinationFaultsTest, WriteCutShortLeavesTheOldFile) {
 
 constexpr int kLimitNotEnforced = 100;
 
-TEST_F(DestinationFaultsTest, FilesAndDevicesAreMadeInBandsAndOnlyAnOrderTheyCannotTakeIsHeld) {
+TEST_F(DestinationFaultsTest, FilesAndDevicesAreMadeInBandsAndAnOrderTheyCannotTakeIsHeldOnDisk) {
   // A 100-byte file claiming 30000 x 30000 pixels, and small honest sources.
   auto claim = EncodeBmp(PatternPixels(6, 5));
   PutU32(claim, 18, 30000);
@@ -132,9 +132,9 @@ TEST_F(DestinationFaultsTest, FilesAndDevicesAreMadeInBandsAndOnlyAnOrderTheyCan
         return call;
       }
     }
-    // A top-down source read forward fills the image from its end, which a
-    // device cannot take, so the image is held: 43690 x 32767, inside the
-    // format's 32-bit sizes by 131126 bytes, is far beyond the limit.
+    // A top-down source read forward gives the image's end first, which a
+    // device cannot take, so the source is held on disk and read again: a
+    // 4000 x 3000 image, 36 MB, is made within the limit all the same.
     int ends[2];
     if (pipe(ends) != 0 || write(ends[1], topDownSmall.data(), topDownSmall.size()) !=
                                static_cast<ssize_t>(topDownSmall.size())) {
@@ -142,7 +142,7 @@ TEST_F(DestinationFaultsTest, FilesAndDevicesAreMadeInBandsAndOnlyAnOrderTheyCan
     }
     close(ends[1]);
     ++call;
-    if (Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 1092266) != kNotWritten) {
+    if (Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 100000) != kDone) {
       return call;
     }
     close(ends[0]);

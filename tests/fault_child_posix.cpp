@@ -13,7 +13,8 @@ extern char **environ;
 namespace zelvo_test {
 
 int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
-                         const std::vector<std::string> &settings, int *error) {
+                         const std::vector<std::string> &settings, int *error, int32_t percent,
+                         int standardInput) {
   std::vector<std::string> environment = settings;
   environment.push_back("LD_PRELOAD=" ZELVO_FILE_FAULTS_LIBRARY);
   environment.push_back("ZELVO_FAULT_PATH=" + source.string());
@@ -28,8 +29,8 @@ int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
   std::string program = ZELVO_RESIZE_CHILD;
   std::string from = source.string();
   std::string to = destination.string();
-  std::string percent = "50";
-  char *argv[] = {&program[0], &from[0], &to[0], &percent[0], nullptr};
+  std::string scale = std::to_string(percent);
+  char *argv[] = {&program[0], &from[0], &to[0], &scale[0], nullptr};
   int output[2];
   if (pipe(output) != 0) {
     return -1;
@@ -37,10 +38,16 @@ int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+  if (standardInput >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, standardInput, 0);
+  }
   pid_t child = 0;
   const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(output[1]);
+  if (standardInput >= 0) {
+    close(standardInput);
+  }
   std::string printed;
   char chunk[64];
   ssize_t got = 0;

@@ -14,12 +14,15 @@
 
 namespace zelvo_test {
 
-// The status of resizing source to destination at 50% in zelvo_resize_child
-// with the fault library preloaded, source watched and the given settings
-// ("NAME=value"); -1 when the child did not run to its end. *error, when
-// asked for, gets the errno the call left.
+// The status of resizing source to destination at percent in
+// zelvo_resize_child with the fault library preloaded, source watched and
+// the given settings ("NAME=value"); -1 when the child did not run to its
+// end. *error, when asked for, gets the errno the call left. The child's
+// standard input is standardInput when one is given (a pipe's end, which
+// this closes).
 int32_t ResizeWithFaults(const fs::path &source, const fs::path &destination,
-                         const std::vector<std::string> &settings, int *error = nullptr);
+                         const std::vector<std::string> &settings, int *error = nullptr,
+                         int32_t percent = 50, int standardInput = -1);
 
 }  // namespace zelvo_test
 

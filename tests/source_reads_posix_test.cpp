@@ -4,6 +4,7 @@
 // sources that are streams (a pipe, a FIFO) read through their one open.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -30,9 +31,13 @@ constexpr int32_t kTooShort = ZELVO_STATUS_SOURCE_TOO_SHORT;
 const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
 
 // Writes bytes to fd and closes it, on a thread of its own, as the other
-// end of a pipe would.
+// end of a pipe would; a reader gone stops it without a signal.
 std::thread FeedAndClose(int fd, const std::vector<uint8_t> &bytes) {
   return std::thread([fd, &bytes] {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
     size_t done = 0;
     while (done < bytes.size()) {
       const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
@@ -201,6 +206,77 @@ TEST(SourceReads, AStreamsClaimReservesNothing) {
   EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
 }
 
+// The status of resizing bytes given as a file, through a pipe or through
+// a FIFO, into destination.
+enum class SourceForm { kFile, kPipe, kFifo };
+
+int32_t ResizeFrom(SourceForm form, const std::vector<uint8_t> &bytes, const TempFolder &folder,
+                   const fs::path &destination, int32_t percent) {
+  if (form == SourceForm::kFile) {
+    WriteBytes(folder / "in.bmp", bytes);
+    return Resize(folder / "in.bmp", destination, percent);
+  }
+  if (form == SourceForm::kPipe) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+      return -1;
+    }
+    std::thread writer = FeedAndClose(ends[1], bytes);
+    const int32_t status = Resize("/dev/fd/" + std::to_string(ends[0]), destination, percent);
+    close(ends[0]);
+    writer.join();
+    return status;
+  }
+  const fs::path fifo = folder / "fifo";
+  if (mkfifo(fifo.c_str(), 0600) != 0) {
+    return -1;
+  }
+  std::thread writer([&] { FeedAndClose(open(fifo.c_str(), O_WRONLY), bytes).join(); });
+  const int32_t status = Resize(fifo, destination, percent);
+  writer.join();
+  fs::remove(fifo);
+  return status;
+}
+
+TEST(SourceReads, AStreamCutShortAfterItsLastSampledRowIsRefusedAsTheFileIs) {
+  // Each stream ends where the file does: before rows the resize does not
+  // sample. The header says every row must be there, so every form gives
+  // the status the file gives, and the destination is left as it was.
+  auto tenByTen = EncodeBmp(PatternPixels(10, 10));
+  tenByTen.resize(342);  // of the 372 bytes its rows need; 20% samples none of the top row
+  SourceLayout topDown;
+  topDown.topDown = true;
+  auto topDownCut = EncodeBmp(PatternPixels(100, 100), topDown);
+  topDownCut.resize(topDownCut.size() - 300);  // its bottom row, which 50% does not sample
+  auto claimOnly = EncodeBmp(PatternPixels(1, 1));
+  claimOnly.resize(54);
+  PutU32(claimOnly, 18, 2147483647);  // a height of 1 at 50%: a 0-sided image
+  const struct {
+    const char *name;
+    std::vector<uint8_t> bytes;
+    int32_t percent;
+    int32_t status;
+  } cases[] = {{"10 x 10 cut in its last row", tenByTen, 20, kRefused},
+               {"top-down without its last row", topDownCut, 50, kRefused},
+               {"2147483647 x 1 of headers alone", claimOnly, 50, kRefused},
+               {"10 x 10 whole", EncodeBmp(PatternPixels(10, 10)), 20, kDone}};
+  for (const auto &c : cases) {
+    for (const SourceForm form : {SourceForm::kFile, SourceForm::kPipe, SourceForm::kFifo}) {
+      SCOPED_TRACE(std::string(c.name) + (form == SourceForm::kFile   ? ", file"
+                                          : form == SourceForm::kPipe ? ", pipe"
+                                                                      : ", FIFO"));
+      TempFolder folder;
+      WriteBytes(folder / "out.bmp", kOld);
+      EXPECT_EQ(ResizeFrom(form, c.bytes, folder, folder / "out.bmp", c.percent), c.status);
+      if (c.status != kDone) {
+        EXPECT_EQ(ReadBytes(folder / "out.bmp"), kOld);
+      } else {
+        EXPECT_EQ(ReadBytes(folder / "out.bmp").size(), 58u);
+      }
+    }
+  }
+}
+
 // A file of headers claiming width x height pixels, all of them a hole:
 // zeros that take no space.
 void WriteSparseSource(const fs::path &path, uint32_t width, int32_t height) {
@@ -261,6 +337,33 @@ TEST(SourceReads, RowsOfAnyWidthAreResizedAsOnEveryCpuInASmallAddressSpace) {
 }
 
 #if defined(ZELVO_FILE_FAULTS_LIBRARY)
+TEST(SourceReads, AStreamPassesOverAGapInLargeReads) {
+  // A 1 x 1 image 20 MB past its headers, through a pipe: its one row is a
+  // 3-byte read, but the gap before it goes in large blocks. Reads from a
+  // pipe come back as the writer fills its pages, 4 KiB or more each.
+  SourceLayout layout;
+  layout.gap = 20 << 20;
+  const auto source = EncodeBmp(PatternPixels(1, 1), layout);
+  TempFolder folder;
+  WriteBytes(folder / "in.bmp", source);
+  ASSERT_EQ(Resize(folder / "in.bmp", folder / "by-path.bmp", 100), kDone);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread writer = FeedAndClose(ends[1], source);
+  const fs::path counted = folder / "reads";
+  const int32_t status =
+      ResizeWithFaults("/dev/stdin", folder / "from-pipe.bmp",
+                       {"ZELVO_FAULT_COUNT_READS=" + counted.string()}, nullptr, 100, ends[0]);
+  writer.join();
+  EXPECT_EQ(status, kDone);
+  EXPECT_EQ(ReadBytes(folder / "from-pipe.bmp"), ReadBytes(folder / "by-path.bmp"));
+  std::ifstream count(counted);
+  uint64_t reads = 0;
+  ASSERT_TRUE(count >> reads);
+  EXPECT_GT(reads, 0u);
+  EXPECT_LE(reads, source.size() / 4096 + 64);
+}
+
 TEST(SourceReads, AFailedOrShortReadInTheMiddleRefusesTheSource) {
   // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs
   // and written in about three bands; the offsets fall in the first run, in

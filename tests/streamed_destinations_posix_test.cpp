@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Destinations written in place (a FIFO, a pipe through /dev/fd) get the
 // bytes a file gets, band by band as they are made, in every order the
-// source can be read in; only a top-down stream into one is held whole.
+// source can be read in; a stream that cannot be read in that order is
+// held on disk first.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -9,9 +10,12 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -207,6 +211,219 @@ TEST(Streamed, PipesOfAnySizeTakeLittleAddressSpace) {
       GTEST_SKIP() << "RLIMIT_AS is not enforced in this environment (an emulator?)";
     }
     EXPECT_EQ(code, 0) << "another status, other bytes, or a signal (128 + its number)";
+  }
+}
+
+// FNV-1a over bytes, folded into hash: compares images too large to keep.
+uint64_t Fold(uint64_t hash, const uint8_t *bytes, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    hash = (hash ^ bytes[i]) * 0x100000001b3u;
+  }
+  return hash;
+}
+
+constexpr uint64_t kFoldStart = 0xcbf29ce484222325u;
+
+uint64_t FoldFile(const fs::path &path, uint64_t *size) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(size_t{1} << 20);
+  uint64_t hash = kFoldStart;
+  *size = 0;
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    const size_t got = static_cast<size_t>(in.gcount());
+    hash = Fold(hash, reinterpret_cast<const uint8_t *>(chunk.data()), got);
+    *size += got;
+  }
+  return hash;
+}
+
+struct HeldRun {
+  int32_t status = -1;
+  uint64_t received = 0;  // bytes the destination pipe gave
+  uint64_t hash = kFoldStart;
+  bool limited = false;  // whether the address-space limit held
+};
+
+// In a child: source fed through a pipe, resized at percent into a pipe
+// read as it fills, within 64 MiB of address space and with TMPDIR set to
+// spill; ran gets what happened.
+HeldRun ResizePipeToPipe(const std::vector<uint8_t> &source, int32_t percent,
+                         const fs::path &spill) {
+  int report[2];
+  if (pipe(report) != 0) {
+    return HeldRun{};
+  }
+  InChild([&] {
+    HeldRun run;
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 ||
+        setenv("TMPDIR", spill.c_str(), 1) != 0) {
+      _exit(10);
+    }
+    // Started before the limit: a thread's stack is address space too.
+    std::thread writer = Feed(in[1], source);
+    std::thread reader([&] {
+      static uint8_t chunk[65536];
+      for (ssize_t got; (got = read(out[0], chunk, sizeof chunk)) > 0;) {
+        run.hash = Fold(run.hash, chunk, static_cast<size_t>(got));
+        run.received += static_cast<uint64_t>(got);
+      }
+    });
+    const uint64_t limit = AddressSpaceInUse() + (uint64_t{64} << 20);
+    rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+    void *probe = MAP_FAILED;
+    if (setrlimit(RLIMIT_AS, &rl) == 0) {
+      probe = mmap(nullptr, size_t{128} << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+      run.limited = probe == MAP_FAILED;
+    }
+    run.status =
+        Resize("/dev/fd/" + std::to_string(in[0]), "/dev/fd/" + std::to_string(out[1]), percent);
+    close(in[0]);
+    close(out[1]);
+    writer.join();
+    reader.join();
+    const bool sent = write(report[1], &run, sizeof run) == sizeof run;
+    _exit(sent ? 0 : 11);
+    return 0;
+  });
+  close(report[1]);
+  HeldRun run;
+  if (read(report[0], &run, sizeof run) != sizeof run) {
+    run.status = -1;
+  }
+  close(report[0]);
+  return run;
+}
+
+TEST(Streamed, HeldOrdersTakeLittleAddressSpaceAndGiveTheBytesOfTheFile) {
+  // A top-down stream into a pipe gives the image's last rows first, and an
+  // enlarged stream in pieces would be read twice: both are held on disk
+  // and read again. 81 MB out each, from 9 MB in, within 64 MiB.
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const struct {
+    const char *name;
+    std::vector<uint8_t> source;
+    int32_t percent;
+  } cases[] = {{"top-down", EncodeBmp(PatternPixels(2000, 1500), topDown), 300},
+               {"enlarged in pieces", EncodeBmp(PatternPixels(100000, 30)), 300}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    WriteBytes(folder / "in.bmp", c.source);
+    ASSERT_EQ(Resize(folder / "in.bmp", folder / "out.bmp", c.percent), kDone);
+    uint64_t size = 0;
+    const uint64_t expected = FoldFile(folder / "out.bmp", &size);
+    fs::remove(folder / "out.bmp");
+    fs::create_directory(folder / "spill");
+    const HeldRun run = ResizePipeToPipe(c.source, c.percent, folder / "spill");
+    EXPECT_EQ(run.status, kDone);
+    EXPECT_EQ(run.received, size);
+    EXPECT_EQ(run.hash, expected);
+    RecordProperty("address_space_limited", run.limited ? "yes" : "no");
+    // The held copy had no name and went with the call.
+    EXPECT_TRUE(fs::is_empty(folder / "spill"));
+  }
+}
+
+TEST(Streamed, AClaimWithoutPixelsIsRefusedAtOnceHoldingNothing) {
+  // 54 bytes claiming 37000 x 37000 top-down at 100%, and 90000 x 7000
+  // enlarged in pieces at 110%: both orders are held, but nothing came, so
+  // nothing is held and nothing written.
+  auto topDown = EncodeBmp(PatternPixels(1, 1));
+  topDown.resize(54);
+  PutU32(topDown, 18, 37000);
+  PutU32(topDown, 22, static_cast<uint32_t>(-37000));
+  auto wide = topDown;
+  PutU32(wide, 18, 90000);
+  PutU32(wide, 22, 7000);
+  for (const auto &c : {std::make_pair(topDown, 100), std::make_pair(wide, 110)}) {
+    TempFolder folder;
+    fs::create_directory(folder / "spill");
+    const HeldRun run = ResizePipeToPipe(c.first, c.second, folder / "spill");
+    EXPECT_EQ(run.status, ZELVO_STATUS_SOURCE_REFUSED);
+    EXPECT_EQ(run.received, 0u);
+    EXPECT_TRUE(fs::is_empty(folder / "spill"));
+  }
+}
+
+TEST(Streamed, AHeldCopyLeavesNothingWhenTheProcessIsKilled) {
+  // The copy has no name from the start: a process killed while it fills
+  // it leaves nothing in TMPDIR. Half of a 4.5 MB top-down stream is given
+  // (the writes return once the child has read all but a pipe's worth),
+  // then the child is killed.
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const auto source = EncodeBmp(PatternPixels(1000, 1500), topDown);
+  TempFolder folder;
+  fs::create_directory(folder / "spill");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[1]);
+    setenv("TMPDIR", (folder / "spill").c_str(), 1);
+    Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 100);
+    _exit(0);
+  }
+  close(ends[0]);
+  const size_t half = source.size() / 2;
+  size_t done = 0;
+  while (done < half) {
+    const ssize_t put = write(ends[1], source.data() + done, half - done);
+    if (put <= 0) {
+      break;
+    }
+    done += static_cast<size_t>(put);
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  close(ends[1]);
+  EXPECT_EQ(done, half);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(fs::is_empty(folder / "spill"));
+}
+
+TEST(Streamed, AHeldCopyThatCannotBeMadeOrFilledIsStatusFourWithItsReason) {
+  // The copy goes in TMPDIR: a missing folder is ENOENT; a file-size limit
+  // below the source's 120 KB is EFBIG. The pipe it was for takes nothing.
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const auto source = EncodeBmp(PatternPixels(200, 200), topDown);
+  for (const bool limited : {false, true}) {
+    SCOPED_TRACE(limited ? "file-size limit" : "no folder");
+    TempFolder folder;
+    const fs::path spill = limited ? folder / "spill" : folder / "missing";
+    if (limited) {
+      fs::create_directory(spill);
+    }
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    InChild([&] {
+      int ends[2];
+      if (limited) {
+        const rlimit size{65536, 65536};
+        setrlimit(RLIMIT_FSIZE, &size);
+      }
+      if (pipe2(ends, O_CLOEXEC) != 0 || setenv("TMPDIR", spill.c_str(), 1) != 0) {
+        _exit(10);
+      }
+      std::thread writer = Feed(ends[1], source);
+      int result[2] = {Resize("/dev/fd/" + std::to_string(ends[0]), "/dev/null", 100), errno};
+      close(ends[0]);
+      writer.join();
+      _exit(write(report[1], result, sizeof result) == sizeof result ? 0 : 11);
+      return 0;
+    });
+    close(report[1]);
+    int result[2] = {-1, 0};
+    EXPECT_EQ(read(report[0], result, sizeof result), static_cast<ssize_t>(sizeof result));
+    close(report[0]);
+    EXPECT_EQ(result[0], ZELVO_STATUS_DESTINATION_NOT_WRITTEN);
+    EXPECT_EQ(result[1], limited ? EFBIG : ENOENT);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,9 +33,9 @@ constexpr int32_t kNotArranged = -2;
 // What the call is made as, beside the fixture's folder as its current one.
 enum class Caller {
   kSelf,
-  kUnprivileged,    // a user who may not read or write what is locked (root is let through)
-  kFileSizeLimit,   // files of at most 100 bytes, SIGXFSZ ignored
-  kAddressLimited,  // little address space left; standard input a pipe of a top-down source
+  kUnprivileged,       // a user who may not read or write what is locked (root is let through)
+  kFileSizeLimit,      // files of at most 100 bytes, SIGXFSZ ignored
+  kNoTemporaryFolder,  // standard input a pipe of a top-down source; TMPDIR a missing folder
 };
 
 struct ReasonCase {
@@ -53,9 +52,9 @@ void PrintTo(const ReasonCase &c, std::ostream *out) {
   *out << c.name;
 }
 
-// Sources of 6 x 5 pixels. 500000% of one is 30000 x 25000, 2.25 GB of
-// pixels, which a device (written in place) must hold whole when the
-// source is top-down and read forward: its rows come from the image's end.
+// Sources of 6 x 5 pixels. A top-down one read forward into a device
+// (written in place) gives its rows from the image's end, so it is held in
+// a temporary file first.
 const std::vector<ReasonCase> &ReasonCases() {
   static const std::vector<ReasonCase> cases = {
       {"MissingSource", u"absent.bmp", u"out.bmp", 50, Caller::kSelf, kNotOpened, ENOENT},
@@ -87,8 +86,8 @@ const std::vector<ReasonCase> &ReasonCases() {
       {"DestinationOnAFullDisk", u"in.bmp", u"/dev/full", 50, Caller::kSelf, kNotWritten, ENOSPC},
       {"DestinationPastTheFileSizeLimit", u"in.bmp", u"out.bmp", 100, Caller::kFileSizeLimit,
        kNotWritten, EFBIG},
-      {"DestinationImageNotHeld", u"/dev/stdin", u"/dev/null", 500000, Caller::kAddressLimited,
-       kNotWritten, ENOMEM},
+      {"HeldSourceWithNoTemporaryFolder", u"/dev/stdin", u"/dev/null", 100,
+       Caller::kNoTemporaryFolder, kNotWritten, ENOENT},
       {"DestinationLinksInALoop", u"in.bmp", u"loop.bmp", 50, Caller::kSelf, kNotWritten, ELOOP},
       {"EmptyDestination", u"in.bmp", u"", 50, Caller::kSelf, kNotWritten, ENOENT},
       {"NullDestination", u"in.bmp", nullptr, 50, Caller::kSelf, kNotWritten, EINVAL},
@@ -117,30 +116,15 @@ bool TakeOn(Caller caller) {
       const rlimit limit{100, 100};
       return setrlimit(RLIMIT_FSIZE, &limit) == 0;
     }
-    case Caller::kAddressLimited: {
+    case Caller::kNoTemporaryFolder: {
       SourceLayout layout;
       layout.topDown = true;
       const std::vector<uint8_t> source = EncodeBmp(PatternPixels(6, 5), layout);
       int ends[2];
-      if (pipe(ends) != 0 ||
-          write(ends[1], source.data(), source.size()) != static_cast<ssize_t>(source.size()) ||
-          close(ends[1]) != 0 || dup2(ends[0], STDIN_FILENO) < 0) {
-        return false;
-      }
-      const uint64_t headroom = uint64_t{16} << 20;
-      const uint64_t bytes = AddressSpaceInUse() + headroom;
-      const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) {
-        return false;
-      }
-      // An emulator may take the limit without applying it.
-      void *probe = mmap(nullptr, static_cast<size_t>(2 * headroom), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (probe != MAP_FAILED) {
-        munmap(probe, static_cast<size_t>(2 * headroom));
-        return false;
-      }
-      return true;
+      return pipe(ends) == 0 &&
+             write(ends[1], source.data(), source.size()) == static_cast<ssize_t>(source.size()) &&
+             close(ends[1]) == 0 && dup2(ends[0], STDIN_FILENO) >= 0 &&
+             setenv("TMPDIR", "no-such-folder", 1) == 0;
     }
   }
   return false;

@@ -5,13 +5,13 @@
 // put the file in place once it is whole. Where a call of the system
 // failed, its code is left for the caller once everything is released.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
 #include "ZelvoResizer.h"
 #include "core/band_stretch.h"
 #include "core/bitmap_records.h"
+#include "core/held_source.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
 #include "core/source_judgement.h"
@@ -19,6 +19,7 @@
 #include "file/destination_file.h"
 #include "file/input_file.h"
 #include "file/native_path.h"
+#include "file/spill_file.h"
 #include "file/system_error.h"
 
 namespace zelvo {
@@ -117,17 +118,15 @@ void EncodeDestinationHeaders(const SourceJudgement &judgement, uint8_t headers[
 // band at its place as soon as it is made, the headers once every band is
 // in. One written in place (a FIFO, a pipe, a device) takes bytes in file
 // order only: it gets the headers with the first band and then each band
-// as it is made, whenever the walk makes them in file order. Only the
-// orders that cannot (see WalkInFileOrder) hold the whole image, which goes
-// out at the end. Once a write fails, or when the destination could not be
-// opened or its whole image not be held, bands are made and dropped: every
-// sampled row is still read, so a source that cannot be read is told apart
-// from a bad destination.
+// as it is made, the walk making them in file order (a stream that cannot
+// be read so is held on disk first, see MustHoldSource). Once a write
+// fails, or when the destination could not be opened, bands are made and
+// dropped: every sampled row is still read, so a source that cannot be
+// read is told apart from a bad destination.
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
   const uint8_t *headers;
-  std::unique_ptr<uint8_t[]> image;  // the whole pixel array, when held
-  bool streamed;                     // written in place, band by band
+  bool streamed;  // written in place, band by band
   bool headersWritten;
   bool failed;
   SystemError error;  // why nothing is to be written, or the write failed
@@ -141,33 +140,20 @@ bool WalkInFileOrder(const RowWalk &walk, const DestinationGeometry &geometry, b
   return walk.destinationOrder && (geometry.wholeRows || canSeek || walk.height <= walk.sourceRows);
 }
 
-void ReserveTarget(const DestinationGeometry &geometry, bool inFileOrder, BandTarget *target) {
-  if (target->file == nullptr || target->file->TakesPositionalWrites()) {
-    return;
+// A stream into a destination written in place, in an order the walk
+// cannot give in file order: the stream is held on disk, then read again.
+bool MustHoldSource(const SourceGeometry &from, const DestinationGeometry &geometry, bool canSeek,
+                    const BandTarget &target) {
+  if (canSeek || target.file == nullptr || target.file->TakesPositionalWrites()) {
+    return false;
   }
-  target->streamed = inFileOrder;
-  if (!inFileOrder) {
-    // The format keeps the pixel array below 4 GiB, yet a 32-bit CPU may
-    // not hold it: then bands are made and dropped, and the destination
-    // fails unless the source does first.
-    if (geometry.pixelArrayBytes <= SIZE_MAX) {
-      target->image.reset(new (std::nothrow)
-                              uint8_t[static_cast<size_t>(geometry.pixelArrayBytes)]());
-    }
-    target->failed = !target->image;
-    if (target->failed) {
-      target->error = SystemErrorOf(FoundError::kNoMemory);
-    }
-  }
+  const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, false);
+  return !WalkInFileOrder(walk, geometry, false);
 }
 
 // size bytes of a band, made at offset of the destination file.
 void Deliver(uint64_t offset, const uint8_t *data, size_t size, BandTarget *target) {
   if (target->file == nullptr || target->failed) {
-    return;
-  }
-  if (target->image) {
-    std::memcpy(target->image.get() + static_cast<size_t>(offset - kHeadersSize), data, size);
     return;
   }
   if (target->streamed && !target->headersWritten) {
@@ -222,16 +208,73 @@ ReadStatus MakePieces(const RowWalk &walk, const DestinationGeometry &geometry,
   return ReadStatus::kOk;
 }
 
+// What a read of the source that ended in status means for the call: kDone
+// when it gave what was asked, else 3 (with the read's code when one failed).
+Outcome SourceRead(ReadStatus status, const InputFile &file) {
+  return status == ReadStatus::kOk
+             ? Ended(kDone, 0)
+             : Ended(kSourceRefused, status == ReadStatus::kError ? file.Error() : 0);
+}
+
+// A source must hold every row its header claims, a stream as a file: what
+// a stream holds past its last sampled row is read to that end, so one cut
+// short there is 3 as the same file is. A file's length is checked again:
+// one cut short while it was read can still give full reads where the file
+// system fills them with zeros.
+Outcome CheckClaimedEnd(JudgedSource *source) {
+  const uint64_t required = source->judgement.source.requiredBytes;
+  uint64_t length = 0;
+  if (source->file.LengthNow(&length) && length < required) {
+    return Ended(kSourceRefused, 0);
+  }
+  return SourceRead(source->file.SkipTo(required), source->file);
+}
+
+// Where a held copy of the source starts: at its pixels, or after the
+// headers when the pixels overlap them (those come from the header bytes).
+uint64_t HeldFrom(const SourceGeometry &from) {
+  return from.firstRowAt > kHeadersSize ? from.firstRowAt : kHeadersSize;
+}
+
+// Copies the stream whole into held, rows and all, before any band is made:
+// kDone, 3 for a stream cut short or failing, or kDone with target failed
+// when the spill could not take it (4 then, once the source is known good).
+Outcome HoldSource(JudgedSource *source, SpillFile *held, BandTarget *target) {
+  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kHoldBlockBytes]);
+  if (!block) {
+    return NoMemory();
+  }
+  const SourceGeometry &from = source->judgement.source;
+  bool spillFailed = false;
+  const Outcome read = SourceRead(HoldStream(&source->file, HeldFrom(from), from.requiredBytes,
+                                             block.get(), held, &spillFailed),
+                                  source->file);
+  if (read.status == kDone && spillFailed) {
+    target->failed = true;
+    target->error = held->Error();
+  }
+  return read;
+}
+
 // Makes every band. kSourceRefused when a read fails (with its code) or
 // comes back short; target->failed tells whether the destination took
 // every band.
 Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, BandTarget *target) {
   if (geometry.width == 0 || geometry.height == 0) {
-    return Ended(kDone, 0);
+    return CheckClaimedEnd(source);
   }
   const SourceGeometry &from = source->judgement.source;
   SourceRows rows(&source->file, source->headers, from);
-  const bool canSeek = source->file.CanSeek();
+  bool canSeek = source->file.CanSeek();
+  SpillFile held;
+  if (MustHoldSource(from, geometry, canSeek, *target)) {
+    const Outcome kept = HoldSource(source, &held, target);
+    if (kept.status != kDone || target->failed) {
+      return kept;
+    }
+    rows.ReadFromHeld(&held, HeldFrom(from));
+    canSeek = true;
+  }
   const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
   BandStretch stretch(from, geometry, walk, &rows);
   // A band is a few hundred KiB at most, whatever the shape.
@@ -240,32 +283,29 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   if (!pixels || !rows.Reserve() || !stretch.Reserve()) {
     return NoMemory();
   }
-  ReserveTarget(geometry, WalkInFileOrder(walk, geometry, canSeek), target);
+  target->streamed = target->file != nullptr && !target->file->TakesPositionalWrites();
   const ReadStatus made = geometry.wholeRows
                               ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
                               : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  if (made != ReadStatus::kOk && held.Created()) {
+    // Every byte of the source arrived: what failed is the spill's reading.
+    return Ended(kDestinationNotWritten,
+                 held.Error() != 0 ? held.Error() : SystemErrorOf(FoundError::kWriteLost));
+  }
   if (made != ReadStatus::kOk) {
-    return Ended(kSourceRefused, source->file.Error());
+    return SourceRead(made, source->file);
   }
-  // A file cut short while it was read can still give full reads where the
-  // file system fills them with zeros: its length must still hold the rows.
-  uint64_t length = 0;
-  if (source->file.LengthNow(&length) && length < from.requiredBytes) {
-    return Ended(kSourceRefused, 0);
-  }
-  return Ended(kDone, 0);
+  return CheckClaimedEnd(source);
 }
 
-// The headers unless they went out first, the whole image when it was
-// held, then the new file takes the destination's name.
-Outcome FinishDestination(const DestinationGeometry &geometry, BandTarget *target) {
+// The headers unless they went out first, then the new file takes the
+// destination's name.
+Outcome FinishDestination(BandTarget *target) {
   if (target->file == nullptr || target->failed) {
     return Ended(kDestinationNotWritten, target->error);
   }
   const bool done =
       (target->headersWritten || target->file->WriteAt(0, target->headers, kHeadersSize)) &&
-      (!target->image || target->file->WriteAt(kHeadersSize, target->image.get(),
-                                               static_cast<size_t>(geometry.pixelArrayBytes))) &&
       target->file->Commit();
   return done ? Ended(kDone, 0) : Ended(kDestinationNotWritten, target->file->Error());
 }
@@ -292,7 +332,8 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   target.headers = headers;
   target.error = paths.destinationError;
   if (paths.destinationError == 0) {
-    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes)) {
+    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes,
+                         source->file.SystemHandle())) {
       target.file = &destination;
     } else {
       target.error = destination.Error();
@@ -306,7 +347,7 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   if (made.status != kDone) {
     return made;
   }
-  return FinishDestination(geometry, &target);
+  return FinishDestination(&target);
 }
 
 }  // namespace

@@ -33,6 +33,10 @@ ReadStatus SourceRows::Read(uint64_t offset, uint8_t *buffer, size_t size) {
     size -= copied;
     offset = kHeadersSize;
   }
+  if (held_ != nullptr && size > 0) {
+    return offset >= heldFrom_ ? held_->ReadAt(offset - heldFrom_, buffer, size)
+                               : ReadStatus::kError;
+  }
   return file_->ReadAt(offset, buffer, size);
 }
 

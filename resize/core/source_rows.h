@@ -13,6 +13,7 @@
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
 #include "file/input_file.h"
+#include "file/spill_file.h"
 
 namespace zelvo {
 
@@ -27,6 +28,13 @@ class SourceRows {
 
   // The run buffer, kRunBytes and one byte; false when memory is short.
   bool Reserve();
+
+  // From now on the pixels come from held, which holds the file's bytes
+  // from offset heldFrom on (the stream having been copied there whole).
+  void ReadFromHeld(SpillFile *held, uint64_t heldFrom) {
+    held_ = held;
+    heldFrom_ = heldFrom;
+  }
 
   // size bytes at offset of the file.
   ReadStatus Read(uint64_t offset, uint8_t *buffer, size_t size);
@@ -46,6 +54,8 @@ class SourceRows {
   uint64_t RunReach(const RowWalk &walk, uint64_t step) const;
 
   InputFile *file_;
+  SpillFile *held_ = nullptr;
+  uint64_t heldFrom_ = 0;
   const uint8_t *headers_;
   SourceGeometry geometry_;
   std::unique_ptr<uint8_t[]> run_;

@@ -29,8 +29,10 @@ class DestinationFile {
   // system allows; size is its whole length, which a system may reserve. A destination that is not
   // a regular file (a FIFO, a device, a /proc link that names no path) has nothing to swap: it is
   // only resolved here and opened by the first write, so it takes no positional writes. False when
-  // the destination cannot be written; nothing has been created then.
-  bool Open(const NativePath &path, uint64_t size);
+  // the destination cannot be written; nothing has been created then. callSource is the call's
+  // source (InputFile::SystemHandle), which no name of the destination may reach: a name for a
+  // descriptor the call opened itself, or for one closed, is refused (EBADF) on POSIX systems.
+  bool Open(const NativePath &path, uint64_t size, intptr_t callSource);
 
   // Whether WriteAt takes any offset in any order. When not, the bytes must
   // come in order from offset 0, each once: an in-place destination keeps

@@ -3,7 +3,16 @@
 // built on ReadSome and forward skipping for files that cannot seek.
 #include "file/input_file.h"
 
+#include <new>
+
 namespace zelvo {
+
+namespace {
+
+// Where no block can be had, gaps go through this much at a time.
+constexpr size_t kSpareBytes = 4096;
+
+}  // namespace
 
 ReadStatus InputFile::ReadExact(uint8_t *buffer, size_t size) {
   while (size > 0) {
@@ -28,19 +37,43 @@ ReadStatus InputFile::ReadAt(uint64_t offset, uint8_t *buffer, size_t size) {
   if (seekable_) {
     position_ = offset;
   } else {
-    if (offset < position_) {
-      return ReadStatus::kError;
-    }
-    // What lies before offset goes through buffer and is dropped.
-    while (position_ < offset) {
-      const uint64_t gap = offset - position_;
-      const ReadStatus skipped = ReadExact(buffer, gap < size ? static_cast<size_t>(gap) : size);
-      if (skipped != ReadStatus::kOk) {
-        return skipped;
-      }
+    const ReadStatus skipped = PassTo(offset, buffer, size);
+    if (skipped != ReadStatus::kOk) {
+      return skipped;
     }
   }
   return ReadExact(buffer, size);
+}
+
+ReadStatus InputFile::SkipTo(uint64_t offset) {
+  uint8_t spare[kSpareBytes];
+  return seekable_ ? ReadStatus::kOk : PassTo(offset, spare, sizeof spare);
+}
+
+ReadStatus InputFile::PassTo(uint64_t offset, uint8_t *buffer, size_t size) {
+  if (offset < position_) {
+    return ReadStatus::kError;
+  }
+  if (offset - position_ > size && !skipBlock_) {
+    // Without it a gap still passes, only through the smaller buffer.
+    skipBlock_.reset(new (std::nothrow) uint8_t[kSkipBlockBytes]);
+  }
+  if (offset - position_ > size && skipBlock_) {
+    buffer = skipBlock_.get();
+    size = kSkipBlockBytes;
+  }
+  while (position_ < offset) {
+    const uint64_t gap = offset - position_;
+    const int64_t got = ReadSome(buffer, gap < size ? static_cast<size_t>(gap) : size, position_);
+    if (got < 0) {
+      return ReadStatus::kError;
+    }
+    if (got == 0) {
+      return ReadStatus::kEndOfFile;
+    }
+    position_ += static_cast<uint64_t>(got);
+  }
+  return ReadStatus::kOk;
 }
 
 bool InputFile::KnownLength(uint64_t *length) const {

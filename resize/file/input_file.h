@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "file/native_path.h"
 #include "file/system_error.h"
@@ -18,6 +19,10 @@
 namespace zelvo {
 
 enum class ReadStatus { kOk, kEndOfFile, kError };
+
+// What a stream passes over (a gap before the pixels, rows no band samples)
+// is read in blocks of this size and dropped, never a few bytes a call.
+constexpr size_t kSkipBlockBytes = size_t{64} << 10;
 
 // A file opened for reading. Files that can seek (regular files) are read
 // with positional reads; others (a pipe, a FIFO, a character device) only
@@ -36,9 +41,14 @@ class InputFile {
   // Reads exactly size bytes from where the last read ended.
   ReadStatus ReadExact(uint8_t *buffer, size_t size);
   // Reads exactly size bytes at offset. A file that cannot seek gets there
-  // by reading forward, through buffer; an offset it has already passed is
-  // an error.
+  // by reading forward, what lies between dropped; an offset it has already
+  // passed is an error.
   ReadStatus ReadAt(uint64_t offset, uint8_t *buffer, size_t size);
+
+  // A file that cannot seek: reads forward to offset, dropping what lies
+  // before it (kEndOfFile when it ends first). Nothing to do for one that
+  // can, or at an offset already reached.
+  ReadStatus SkipTo(uint64_t offset);
 
   // The file's length, where it has one (a regular file); false otherwise.
   bool KnownLength(uint64_t *length) const;
@@ -46,6 +56,9 @@ class InputFile {
   // Where the next read in order starts: after a ReadExact that came back
   // short, how far the file went.
   uint64_t Position() const { return position_; }
+
+  // The open file's descriptor or handle, -1 when none is open.
+  intptr_t SystemHandle() const { return handle_; }
 
   // Whether reads at any offset are served (a regular file).
   bool CanSeek() const { return seekable_; }
@@ -64,11 +77,16 @@ class InputFile {
   // of the file, -1 on an error. One implementation per platform.
   int64_t ReadSome(uint8_t *buffer, size_t size, uint64_t offset);
 
+  // Reads forward to offset, through buffer when what lies before it fits
+  // there and in blocks of kSkipBlockBytes otherwise.
+  ReadStatus PassTo(uint64_t offset, uint8_t *buffer, size_t size);
+
   intptr_t handle_ = -1;
   bool seekable_ = false;
   uint64_t length_ = 0;    // of a file that can seek, when it was opened
   uint64_t position_ = 0;  // where the next read in order starts
   SystemError error_ = 0;
+  std::unique_ptr<uint8_t[]> skipBlock_;  // made at the first large gap
 };
 
 }  // namespace zelvo

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "file/named_descriptors.h"
 #include "file/unicode.h"
 #if defined(_WIN32)
 #include "windows/long_path_windows.h"
@@ -85,6 +86,14 @@ void ToCallPaths(const ZelvoPathChar *source, const ZelvoPathChar *destination,
     const NativePath folder = FolderToResolveIn();
     paths->sourceError = Resolved(paths->sourceError, folder, &paths->source);
     paths->destinationError = Resolved(paths->destinationError, folder, &paths->destination);
+    // Before anything is opened: a name for a descriptor closed now would
+    // otherwise reach the first one this call opens.
+    if (paths->sourceError == 0) {
+      paths->sourceError = ClosedDescriptorNamed(paths->source);
+    }
+    if (paths->destinationError == 0) {
+      paths->destinationError = ClosedDescriptorNamed(paths->destination);
+    }
   } catch (const std::bad_alloc &) {
     paths->sourceError = SystemErrorOf(FoundError::kNoMemory);
     paths->destinationError = SystemErrorOf(FoundError::kNoMemory);

@@ -37,7 +37,9 @@ struct CallPaths {
 
 // Both paths converted at once, at the start of a call: on Windows both are
 // made absolute against one reading of the current folder, so a change of
-// folder by another thread never sends them to two places.
+// folder by another thread never sends them to two places. A path that
+// names a descriptor closed at that moment (/dev/stdout with standard
+// output closed) gets EBADF, before the call has opened any of its own.
 void ToCallPaths(const ZelvoPathChar *source, const ZelvoPathChar *destination,
                  CallPaths *paths) noexcept;
 

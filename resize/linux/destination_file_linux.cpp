@@ -17,6 +17,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "file/destination_file.h"
 #include "linux/destination_resolve_linux.h"
@@ -143,6 +144,7 @@ bool LinkNameless(int file, int folder, const std::string &name, std::string *te
 
 struct DestinationFileState {
   NativePath path;  // as the caller named it, to resolve again
+  int source = -1;  // the call's source, which the path may not reach
   ResolvedDestination destination;
   // The regular file being replaced, open for writing: proof that the
   // caller may write it, and where its kept attributes are read from.
@@ -254,7 +256,8 @@ bool SameFolder(int a, int b) {
 // the file there opened for writing, and its attributes kept.
 bool AdoptAppearedName(DestinationFileState *state) {
   ResolvedDestination again;
-  if (!ResolveDestination(state->path, &again) || again.opened.valid() || !again.exists ||
+  const std::vector<int> held = {state->source, state->file.get(), state->old.get()};
+  if (!ResolveDestination(state->path, held, &again) || again.opened.valid() || !again.exists ||
       !S_ISREG(again.info.st_mode) || again.name != state->destination.name ||
       !SameFolder(again.folder.get(), state->destination.folder.get())) {
     return false;
@@ -323,7 +326,7 @@ bool OpenDestination(const NativePath &path, DestinationFileState *state) {
     errno = ENOENT;  // as open("") says
     return false;
   }
-  if (!ResolveDestination(path, &state->destination)) {
+  if (!ResolveDestination(path, {state->source}, &state->destination)) {
     return false;
   }
   ResolvedDestination &destination = state->destination;
@@ -359,9 +362,10 @@ DestinationFile::~DestinationFile() {
 }
 
 // The size is only a hint for systems that reserve space up front.
-bool DestinationFile::Open(const NativePath &path, uint64_t /*size*/) {
+bool DestinationFile::Open(const NativePath &path, uint64_t /*size*/, intptr_t callSource) {
   try {
     state_.reset(new DestinationFileState());
+    state_->source = static_cast<int>(callSource);
     if (OpenDestination(path, state_.get())) {
       return true;
     }

@@ -8,11 +8,13 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 #include <vector>
 
 #include "linux/eintr.h"
+#include "linux/named_descriptors_linux.h"
 #include "linux/open_without_waiting.h"
 
 namespace zelvo {
@@ -36,6 +38,8 @@ struct Walk {
   int links = 0;
   // Which link the rules refused, counted from 1 as met; 0 for none.
   int refusedLink = 0;
+  // Descriptors the call itself holds, besides the walk's own folder.
+  std::vector<int> held;
 };
 
 // Where a component is looked up. Entries of the root reached by "/" go by
@@ -116,6 +120,38 @@ bool TrustedThere(int folder, uid_t owner) {
   return false;
 }
 
+bool SameObject(const struct stat &a, const struct stat &b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether folder is this process's own descriptor folder (/proc/PID/fd, or
+// the calling thread's /proc/PID/task/TID/fd), however the walk reached it.
+bool IsOwnDescriptorFolder(int folder) {
+  struct stat here;
+  struct stat own;
+  return fstat(folder, &here) == 0 &&
+         ((fstatat(folder, "../../self/fd", &own, 0) == 0 && SameObject(here, own)) ||
+          (fstatat(folder, "../../../../thread-self/fd", &own, 0) == 0 && SameObject(here, own)));
+}
+
+// An entry of this process's descriptor folder is one of its descriptors,
+// reached only when it was open before the call began: one the call holds
+// itself (its source, the walk's own folder) was not, nor is one closed
+// now, so neither is ever written. EBADF for those.
+bool MayReachDescriptor(const Walk &walk, const std::string &name) {
+  const int fd = DescriptorNumber(name);
+  if (fd < 0 || !IsOwnDescriptorFolder(walk.folder.get())) {
+    return true;
+  }
+  const bool held = fd == walk.folder.get() ||
+                    std::find(walk.held.begin(), walk.held.end(), fd) != walk.held.end();
+  if (held || !DescriptorOpen(fd)) {
+    errno = EBADF;
+    return false;
+  }
+  return true;
+}
+
 bool MayFollow(Walk *walk, const struct stat &link) {
   if (++walk->links > kMaxSymlinkHops) {
     errno = ELOOP;
@@ -178,6 +214,9 @@ bool EnterFolder(const std::string &name, Walk *walk) {
   // The root's parent is the root.
   if (name == "." || (name == ".." && walk->atRoot)) {
     return true;
+  }
+  if (!MayReachDescriptor(*walk, name)) {
+    return false;
   }
   const Place place = PlaceOf(*walk, name);
   UniqueFd next = OpenPath(place, O_PATH | O_NOFOLLOW | O_DIRECTORY);
@@ -249,6 +288,9 @@ bool ReachEnd(const std::string &name, Walk *walk, ResolvedDestination *resolved
     errno = EISDIR;
     return false;
   }
+  if (!MayReachDescriptor(*walk, name)) {
+    return false;
+  }
   const int folder = walk->folder.get();
   const Place place = PlaceOf(*walk, name);
   struct stat info;
@@ -300,8 +342,10 @@ bool EnterFolderUnderRules(int folder, const std::string &path, UniqueFd *entere
   return true;
 }
 
-bool ResolveDestination(const std::string &path, ResolvedDestination *resolved) {
+bool ResolveDestination(const std::string &path, const std::vector<int> &held,
+                        ResolvedDestination *resolved) {
   Walk walk;
+  walk.held = held;
   if (!path.empty() && path[0] != '/') {
     walk.folder = OpenPath(AT_FDCWD, ".", O_PATH | O_DIRECTORY);
     if (!walk.folder.valid()) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
 #include "linux/unique_fd.h"
 
@@ -37,7 +38,12 @@ struct ResolvedDestination {
 // effective uid nor by the folder's owner, and an existing FIFO or regular
 // file there at the destination owned by neither. Such a folder's own
 // trusted links and files are followed and written as anywhere else.
-bool ResolveDestination(const std::string &path, ResolvedDestination *resolved);
+// An entry of this process's own descriptor folder (/proc/self/fd/N, which
+// /dev/stdout and /dev/fd/N lead to) is reached only when it names a
+// descriptor open before the call began: EBADF for one closed now, for one
+// of held (the descriptors the call opened itself) and for the walk's own.
+bool ResolveDestination(const std::string &path, const std::vector<int> &held,
+                        ResolvedDestination *resolved);
 
 // Enters the folder path leads to from folder (a descriptor, or AT_FDCWD;
 // an absolute path starts at the root), as ResolveDestination enters each

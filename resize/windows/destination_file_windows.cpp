@@ -376,7 +376,9 @@ DestinationFile::DestinationFile() = default;
 
 DestinationFile::~DestinationFile() = default;
 
-bool DestinationFile::Open(const NativePath &path, uint64_t size) {
+// No Windows path names a handle of the calling process, so the source's
+// handle cannot be reached through one.
+bool DestinationFile::Open(const NativePath &path, uint64_t size, intptr_t /*callSource*/) {
   state_.reset();
   try {
     std::unique_ptr<DestinationFileState> state(new DestinationFileState());

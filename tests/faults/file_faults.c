@@ -30,6 +30,8 @@
                             RENAME_EXCHANGE), as another user who may
                             rename in the folder would make them
      ZELVO_FAULT_SWAP_WHEN  "before" (the default) or "after" that open
+     ZELVO_FAULT_COUNT_READS  a file that gets, as the process exits, the
+                            number of read() calls made on ZELVO_FAULT_PATH
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -53,7 +55,21 @@ typedef int (*fstatat_fn)(int, const char *, void *, int);
 
 static int watched_fd = -1;
 static int fault_done = 0;
-static off_t stream_position = 0; /* of reads without an offset */
+static off_t stream_position = 0;  /* of reads without an offset */
+static long long stream_reads = 0; /* read() calls on the watched file */
+
+/* The count of ZELVO_FAULT_COUNT_READS, written as the process exits. */
+__attribute__((destructor)) static void write_read_count(void) {
+  const char *path = getenv("ZELVO_FAULT_COUNT_READS");
+  if (path == NULL || path[0] == '\0') {
+    return;
+  }
+  FILE *file = fopen(path, "w");
+  if (file != NULL) {
+    fprintf(file, "%lld\n", stream_reads);
+    fclose(file);
+  }
+}
 
 static const char *setting(const char *name) {
   const char *value = getenv(name);
@@ -135,6 +151,9 @@ PREAD_WRAPPER(pread)
 PREAD_WRAPPER(pread64)
 
 ssize_t read(int fd, void *buffer, size_t size) {
+  if (fd == watched_fd) {
+    ++stream_reads;
+  }
   int zeros = 0;
   const ssize_t let = allowed(fd, size, stream_position, &zeros);
   if (let < 0) {
