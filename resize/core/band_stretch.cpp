@@ -8,6 +8,7 @@
 #include "core/bitmap_records.h"
 #include "core/checked_size.h"
 #include "core/sampling.h"
+#include "core/stretch_kernel.h"
 
 namespace zelvo {
 
@@ -68,6 +69,7 @@ bool BandStretch::Reserve() {
   if (destination_.width == source_.width) {
     return true;
   }
+  stretchRow_ = ChosenStretchKernel().row;
   const uint64_t entries = destination_.pieceColumns;  // a few hundred KiB at most
   columns_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(entries)]);
   if (!columns_) {
@@ -78,18 +80,6 @@ bool BandStretch::Reserve() {
     mapFirstColumn_ = 0;
   }
   return true;
-}
-
-// Every column but the last moves as a 4-byte load and store, the store's
-// fourth byte landing on the next pixel, which overwrites it; the last
-// one's would land on the row's filler, the next row or the next piece.
-void BandStretch::SampleRow(const uint8_t *from, uint8_t *to, uint64_t columns) const {
-  const size_t last = static_cast<size_t>(columns) - 1;
-  for (size_t column = 0; column < last; ++column) {
-    std::memcpy(to, from + 3 * static_cast<size_t>(columns_[column]), 4);
-    to += 3;
-  }
-  std::memcpy(to, from + 3 * static_cast<size_t>(columns_[last]), 3);
 }
 
 // The image kept at its size: the band's rows are consecutive source rows,
@@ -143,7 +133,7 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
       if (status != ReadStatus::kOk) {
         return status;
       }
-      SampleRow(from, to, destination_.width);
+      stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;
@@ -172,7 +162,7 @@ ReadStatus BandStretch::FillPiece(const Band &band, uint8_t *pixels) {
         MapColumns(band.firstColumn, band.columns, width, source_.width, first, columns_.get());
         mapFirstColumn_ = band.firstColumn;
       }
-      SampleRow(from, pixels, band.columns);
+      stretchRow_(from, columns_.get(), static_cast<size_t>(band.columns), pixels);
     }
   }
   const size_t pieceBytes = static_cast<size_t>(3 * band.columns);

@@ -15,6 +15,7 @@
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
 #include "core/source_rows.h"
+#include "core/stretch_kernel.h"
 
 namespace zelvo {
 
@@ -78,7 +79,6 @@ class BandStretch {
   ReadStatus FillKeptRows(const Band &band, uint8_t *pixels);
   ReadStatus FillWholeRows(const Band &band, uint8_t *pixels);
   ReadStatus FillPiece(const Band &band, uint8_t *pixels);
-  void SampleRow(const uint8_t *from, uint8_t *to, uint64_t columns) const;
 
   SourceGeometry source_;
   DestinationGeometry destination_;
@@ -87,6 +87,7 @@ class BandStretch {
   // Source column of each destination column of a piece, from the first
   // source column the piece samples.
   std::unique_ptr<uint32_t[]> columns_;
+  StretchRowFunction stretchRow_ = StretchRowPortable;
   uint64_t mapFirstColumn_ = UINT64_MAX;  // the piece the map is for
   uint64_t previousSourceRow_ = UINT64_MAX;
   const uint8_t *previousRow_ = nullptr;  // the row made from it, in this band or the last
