@@ -75,6 +75,7 @@ bool BandStretch::Reserve() {
   if (!columns_) {
     return false;
   }
+  columnPeriod_ = ColumnPeriod(destination_.width, source_.width);
   if (destination_.wholeRows) {
     MapColumns(0, entries, destination_.width, source_.width, 0, columns_.get());
     mapFirstColumn_ = 0;
@@ -141,6 +142,25 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
   return ReadStatus::kOk;
 }
 
+// The map of a piece whose first source column is first. The map held
+// serves every piece a whole number of column periods from the one it was
+// made for (pieces are cut so, where a period fits in one), otherwise it is
+// made, going on from where the last one made ended when the piece follows
+// it.
+void BandStretch::MapPiece(const Band &band, uint64_t first) {
+  const bool samePhase = mapFirstColumn_ != UINT64_MAX &&
+                         mapFirstColumn_ % columnPeriod_ == band.firstColumn % columnPeriod_;
+  if (samePhase && band.columns <= mapColumns_) {
+    return;
+  }
+  if (steps_.next != band.firstColumn || steps_.divisor == 0) {
+    steps_ = StartColumnSteps(band.firstColumn, destination_.width, source_.width);
+  }
+  StepColumns(&steps_, band.columns, first, columns_.get());
+  mapFirstColumn_ = band.firstColumn;
+  mapColumns_ = band.columns;
+}
+
 // A piece of one row: kept at its width, the source's bytes at the same
 // columns read straight into it; otherwise the source columns from the
 // first the piece samples to the last, read in one go, and sampled through
@@ -158,10 +178,7 @@ ReadStatus BandStretch::FillPiece(const Band &band, uint8_t *pixels) {
     const uint8_t *from = nullptr;
     status = rows_->Span(sourceRow, first, last - first + 1, &from);
     if (status == ReadStatus::kOk) {
-      if (mapFirstColumn_ != band.firstColumn) {
-        MapColumns(band.firstColumn, band.columns, width, source_.width, first, columns_.get());
-        mapFirstColumn_ = band.firstColumn;
-      }
+      MapPiece(band, first);
       stretchRow_(from, columns_.get(), static_cast<size_t>(band.columns), pixels);
     }
   }
