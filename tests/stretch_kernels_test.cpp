@@ -100,7 +100,7 @@ TEST(StretchKernels, EveryKernelMakesTheNearestPixelsAtEveryShape) {
   }
 }
 
-#if defined(__aarch64__)
+#if defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN)
 TEST(StretchKernels, EveryAarch64CpuRunsNeon) {
   StretchKernel kernels[kMaxStretchKernels] = {};
   StretchKernels(kernels);

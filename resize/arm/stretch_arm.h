@@ -8,12 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(__aarch64__) && !defined(__arm__)
+#if !defined(__aarch64__) && !defined(__arm__) && !defined(_M_ARM64) && !defined(_M_ARM)
 #error "resize/arm/ is built for ARM CPUs only"
 #endif
 
-// The shuffles are built for the little-endian byte order of each lane.
-#if !defined(__ARM_BIG_ENDIAN)
+// The lookups are built for the little-endian byte order of each lane, and
+// for GCC's and Clang's vector types.
+#if defined(__GNUC__) && !defined(__ARM_BIG_ENDIAN)
 #define ZELVO_STRETCH_NEON 1
 #endif
 

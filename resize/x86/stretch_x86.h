@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if !defined(__x86_64__) && !defined(__i386__)
+#if !defined(__x86_64__) && !defined(__i386__) && !defined(_M_X64) && !defined(_M_IX86)
 #error "resize/x86/ is built for x86 CPUs only"
 #endif
 
