@@ -10,7 +10,36 @@ set(zelvo_resize_core_sources
   resize/core/source_explanation.cpp
   resize/core/source_geometry.cpp
   resize/core/source_judgement.cpp
-  resize/core/source_rows.cpp)
+  resize/core/source_rows.cpp
+  resize/core/stretch_kernel.cpp)
+# The stretch's kernels for the CPU family built for, each family in a
+# folder of its own; every other CPU has the portable loop alone.
+string(TOLOWER "${CMAKE_SYSTEM_PROCESSOR}" zelvo_processor)
+set(zelvo_neon_sources "")
+if(zelvo_processor MATCHES "^(x86_64|amd64|x64|i[3-6]86|x86)$")
+  set(zelvo_resize_cpu_sources
+    resize/x86/stretch_avx2.cpp
+    resize/x86/stretch_ssse3.cpp
+    resize/x86/stretch_x86.cpp)
+elseif(zelvo_processor MATCHES "^(aarch64|arm64|arm)")
+  set(zelvo_resize_cpu_sources
+    resize/arm/stretch_arm.cpp
+    resize/arm/stretch_neon.cpp)
+  if(NOT zelvo_processor MATCHES "^(aarch64|arm64)")
+    # 32-bit ARM: only the NEON kernel's own file is built for NEON.
+    set(zelvo_neon_sources resize/arm/stretch_neon.cpp)
+  endif()
+else()
+  set(zelvo_resize_cpu_sources resize/core/stretch_portable_cpu.cpp)
+endif()
+list(APPEND zelvo_resize_core_sources ${zelvo_resize_cpu_sources})
+# Gives a target that builds the sources above their files' own options.
+function(zelvo_set_cpu_source_options target)
+  foreach(source IN LISTS zelvo_neon_sources)
+    set_source_files_properties("${PROJECT_SOURCE_DIR}/${source}" TARGET_DIRECTORY ${target}
+                                PROPERTIES COMPILE_OPTIONS "-mfpu=neon")
+  endforeach()
+endfunction()
 set(zelvo_resize_file_sources
   resize/file/input_file.cpp
   resize/file/native_path.cpp)

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Boundaries, BandsTest,
                              // 300000-byte source rows, pieces of 43689 destination
                              // columns: two spans of each sampled row.
                              BandCase{"PiecesHalf", 100000, 5, 50},
-                             // 300000-byte destination rows: pieces of 87381 columns,
+                             // 300000-byte destination rows: pieces of 87380 columns
+                             // (whole 2-column periods, so every piece has one map),
                              // each row alike its neighbour made once and written twice.
                              BandCase{"PiecesDouble", 50000, 4, 200},
                              // Kept at its width: 256 KiB of a row ends inside pixel

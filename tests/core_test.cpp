@@ -76,7 +76,9 @@ TEST(Capacities, BandsAndRunsHoldWhatTheyShould) {
   // A piece: at most a band of pixels, and a source span within a run.
   const struct {
     uint64_t width, sourceWidth, columns;
-  } pieces[] = {{200000, 100000, kBandBytes / 3},
+  } pieces[] = {{200000, 100000, kBandBytes / 3 - 1},  // a whole number of 2-column periods
+                {52000, 400000, 11349},                // (87379 * 52000 / 400000) less 10 of 13
+                {100001, 170002, (kRunBytes / 3 - 2) * 100001 / 170002},  // no period fits
                 {50000000, 100000000, (kRunBytes / 3 - 2) / 2},
                 {21474836, 2147483647, (kRunBytes / 3 - 2) * 21474836 / 2147483647},
                 {7, 7, 7},
@@ -87,6 +89,10 @@ TEST(Capacities, BandsAndRunsHoldWhatTheyShould) {
     const uint64_t span =
         NearestIndex(columns - 1, c.width, c.sourceWidth) - NearestIndex(0, c.width, c.sourceWidth);
     EXPECT_LE(3 * (span + 1), kRunBytes) << c.width << " of " << c.sourceWidth;
+    const uint64_t period = ColumnPeriod(c.width, c.sourceWidth);
+    if (period <= columns) {
+      EXPECT_EQ(columns % period, 0u) << c.width << " of " << c.sourceWidth;
+    }
   }
 }
 
@@ -139,7 +145,8 @@ TEST(DestinationGeometry, EveryBufferIsSmallWhateverTheShape) {
   EXPECT_EQ(geometry.bandBytes, 240u * 960);
   ASSERT_TRUE(MakeDestinationGeometry(100000, 10, source, &geometry));
   EXPECT_FALSE(geometry.wholeRows);
-  EXPECT_EQ(geometry.pieceColumns, kBandBytes / 3);
+  // As many 625-column periods (of 100000 columns from 640) as fit a band.
+  EXPECT_EQ(geometry.pieceColumns, kBandBytes / 3 / 625 * 625);
   // The widest destination the format holds (one row below 4 GiB), from
   // the widest source: pieces of a few hundred KiB on every CPU.
   ASSERT_TRUE(JudgeSource(file, Info(INT32_MAX, 1), &source, &reason));
@@ -172,6 +179,45 @@ TEST(ColumnMap, EachPieceMapsAsTheWholeWidthRule) {
     for (uint64_t k = 0; k < c.count; ++k) {
       ASSERT_EQ(map[static_cast<size_t>(k)] + base, NearestIndex(c.first + k, c.n, c.m))
           << "column " << c.first + k << " of " << c.n << " onto " << c.m;
+    }
+  }
+}
+
+TEST(ColumnMap, RepeatsEveryPeriodShiftedByTheSourceColumnsItCovers) {
+  const struct {
+    uint64_t n, m, period;
+  } cases[] = {
+      {200, 100, 2},      {50, 100, 1}, {52000, 400000, 13}, {7, 7, 1}, {100001, 170002, 100001},
+      {3, 2147483647, 3}, {1, 5, 1}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(ColumnPeriod(c.n, c.m), c.period) << c.n << " of " << c.m;
+    const uint64_t shift = c.m * c.period / c.n;
+    for (uint64_t i = 0; i + c.period < c.n && i < 500; ++i) {
+      ASSERT_EQ(NearestIndex(i + c.period, c.n, c.m), NearestIndex(i, c.n, c.m) + shift)
+          << "column " << i << " of " << c.n << " onto " << c.m;
+    }
+  }
+}
+
+TEST(ColumnMap, PartsSteppedOnFromTheLastOneMatchTheRule) {
+  // A row's map made in parts of uneven sizes, each going on from where
+  // the last one ended, each counted from its own first source column.
+  const struct {
+    uint64_t n, m;
+  } cases[] = {{1000, 999}, {999, 1000}, {170002, 100001}, {21474836, 2147483647}};
+  const uint64_t parts[] = {1, 7, 64, 3, 500, 2};
+  for (const auto &c : cases) {
+    ColumnSteps steps = StartColumnSteps(0, c.n, c.m);
+    for (const uint64_t count : parts) {
+      const uint64_t first = steps.next;
+      const uint64_t base = NearestIndex(first, c.n, c.m);
+      std::vector<uint32_t> map(static_cast<size_t>(count));
+      StepColumns(&steps, count, base, map.data());
+      EXPECT_EQ(steps.next, first + count);
+      for (uint64_t k = 0; k < count; ++k) {
+        ASSERT_EQ(map[static_cast<size_t>(k)] + base, NearestIndex(first + k, c.n, c.m))
+            << "column " << first + k << " of " << c.n << " onto " << c.m;
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include "core/bitmap_records.h"
 #include "core/checked_size.h"
 #include "core/sampling.h"
+#include "core/stretch_kernel.h"
 
 namespace zelvo {
 
@@ -68,28 +69,18 @@ bool BandStretch::Reserve() {
   if (destination_.width == source_.width) {
     return true;
   }
+  stretchRow_ = ChosenStretchKernel().row;
   const uint64_t entries = destination_.pieceColumns;  // a few hundred KiB at most
   columns_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(entries)]);
   if (!columns_) {
     return false;
   }
+  columnPeriod_ = ColumnPeriod(destination_.width, source_.width);
   if (destination_.wholeRows) {
     MapColumns(0, entries, destination_.width, source_.width, 0, columns_.get());
     mapFirstColumn_ = 0;
   }
   return true;
-}
-
-// Every column but the last moves as a 4-byte load and store, the store's
-// fourth byte landing on the next pixel, which overwrites it; the last
-// one's would land on the row's filler, the next row or the next piece.
-void BandStretch::SampleRow(const uint8_t *from, uint8_t *to, uint64_t columns) const {
-  const size_t last = static_cast<size_t>(columns) - 1;
-  for (size_t column = 0; column < last; ++column) {
-    std::memcpy(to, from + 3 * static_cast<size_t>(columns_[column]), 4);
-    to += 3;
-  }
-  std::memcpy(to, from + 3 * static_cast<size_t>(columns_[last]), 3);
 }
 
 // The image kept at its size: the band's rows are consecutive source rows,
@@ -143,12 +134,31 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
       if (status != ReadStatus::kOk) {
         return status;
       }
-      SampleRow(from, to, destination_.width);
+      stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;
   }
   return ReadStatus::kOk;
+}
+
+// The map of a piece whose first source column is first. The map held
+// serves every piece a whole number of column periods from the one it was
+// made for (pieces are cut so, where a period fits in one), otherwise it is
+// made, going on from where the last one made ended when the piece follows
+// it.
+void BandStretch::MapPiece(const Band &band, uint64_t first) {
+  const bool samePhase = mapFirstColumn_ != UINT64_MAX &&
+                         mapFirstColumn_ % columnPeriod_ == band.firstColumn % columnPeriod_;
+  if (samePhase && band.columns <= mapColumns_) {
+    return;
+  }
+  if (steps_.next != band.firstColumn || steps_.divisor == 0) {
+    steps_ = StartColumnSteps(band.firstColumn, destination_.width, source_.width);
+  }
+  StepColumns(&steps_, band.columns, first, columns_.get());
+  mapFirstColumn_ = band.firstColumn;
+  mapColumns_ = band.columns;
 }
 
 // A piece of one row: kept at its width, the source's bytes at the same
@@ -168,11 +178,8 @@ ReadStatus BandStretch::FillPiece(const Band &band, uint8_t *pixels) {
     const uint8_t *from = nullptr;
     status = rows_->Span(sourceRow, first, last - first + 1, &from);
     if (status == ReadStatus::kOk) {
-      if (mapFirstColumn_ != band.firstColumn) {
-        MapColumns(band.firstColumn, band.columns, width, source_.width, first, columns_.get());
-        mapFirstColumn_ = band.firstColumn;
-      }
-      SampleRow(from, pixels, band.columns);
+      MapPiece(band, first);
+      stretchRow_(from, columns_.get(), static_cast<size_t>(band.columns), pixels);
     }
   }
   const size_t pieceBytes = static_cast<size_t>(3 * band.columns);

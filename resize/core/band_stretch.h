@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "core/row_walk.h"
+#include "core/sampling.h"
 #include "core/source_geometry.h"
 #include "core/source_rows.h"
+#include "core/stretch_kernel.h"
 
 namespace zelvo {
 
@@ -78,7 +80,7 @@ class BandStretch {
   ReadStatus FillKeptRows(const Band &band, uint8_t *pixels);
   ReadStatus FillWholeRows(const Band &band, uint8_t *pixels);
   ReadStatus FillPiece(const Band &band, uint8_t *pixels);
-  void SampleRow(const uint8_t *from, uint8_t *to, uint64_t columns) const;
+  void MapPiece(const Band &band, uint64_t first);
 
   SourceGeometry source_;
   DestinationGeometry destination_;
@@ -87,7 +89,11 @@ class BandStretch {
   // Source column of each destination column of a piece, from the first
   // source column the piece samples.
   std::unique_ptr<uint32_t[]> columns_;
-  uint64_t mapFirstColumn_ = UINT64_MAX;  // the piece the map is for
+  StretchRowFunction stretchRow_ = StretchRowPortable;
+  uint64_t mapFirstColumn_ = UINT64_MAX;  // the piece the map was made for
+  uint64_t mapColumns_ = 0;               // and its columns
+  uint64_t columnPeriod_ = 1;             // ColumnPeriod of the two widths
+  ColumnSteps steps_{};                   // where the last map made ended
   uint64_t previousSourceRow_ = UINT64_MAX;
   const uint8_t *previousRow_ = nullptr;  // the row made from it, in this band or the last
 };
