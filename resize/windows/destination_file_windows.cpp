@@ -131,30 +131,36 @@ bool FailedWith(DestinationFileState *state, DWORD error) {
 
 // Makes the new file beside state->target, CREATE_NEW settling any clash of
 // names, shared with nobody until it is renamed. It is made with the old
-// file's owner where the caller may give it (the caller's own otherwise),
-// and takes the old file's DACL at once: no other program ever sees it with
-// what the folder alone would give.
+// file's owner where the caller may give it (the caller's own otherwise)
+// and with the old file's DACL: no other program ever sees it with what
+// the folder alone would give.
 bool CreateTemporary(DestinationFileState *state, uint64_t size) {
   static std::atomic<unsigned long> counter{0};
-  SECURITY_DESCRIPTOR ownerOnly{};
-  SECURITY_ATTRIBUTES withOwner{};
-  withOwner.nLength = sizeof withOwner;
-  withOwner.lpSecurityDescriptor = &ownerOnly;
-  withOwner.bInheritHandle = FALSE;
-  bool giveOwner = OwnerOnlyDescriptor(state->security, &ownerOnly);
+  CreationSecurity creation;
+  bool giveOwner = true;
+  if (!MakeCreationSecurity(state->security, giveOwner, &creation)) {
+    return Failed(state);
+  }
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = &creation.descriptor;
+  security.bInheritHandle = FALSE;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name =
         TemporaryPathBeside(state->target, GetCurrentProcessId(),
                             counter.fetch_add(1, std::memory_order_relaxed), GetTickCount64());
     const HANDLE created =
-        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                    giveOwner ? &withOwner : nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, creation.given ? &security : nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
     const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
       continue;
     }
     if (giveOwner && IsOwnerRefused(error)) {
       giveOwner = false;
+      if (!MakeCreationSecurity(state->security, giveOwner, &creation)) {
+        return Failed(state);
+      }
       continue;
     }
     if (error != ERROR_SUCCESS) {
@@ -170,7 +176,7 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
-    return ApplyKeptDacl(created, state->security) || Failed(state);
+    return true;
   }
   return FailedWith(state, ERROR_FILE_EXISTS);
 }
