@@ -257,6 +257,10 @@ bool TargetOfExisting(const std::wstring &path, HANDLE existing, std::wstring *t
     return true;
   }
   FindClose(search);
+  // Spelled as given, the name is the one opened: nothing to check again.
+  if (path.compare(start, std::wstring::npos, found.cFileName) == 0) {
+    return true;
+  }
   // The name may be far longer than an 8.3 alias it was given by: near
   // MAX_PATH it goes in the \\?\ form, as every path of a call does.
   std::wstring spelled = path.substr(0, start) + found.cFileName;
