@@ -55,10 +55,14 @@ bool MayWriteUnder(const KeptSecurity &kept);
 // there are none, the creator's default DACL). No DACL is given after the
 // file is made, so nothing asks for the folder's security a second time.
 struct CreationSecurity {
-  SECURITY_DESCRIPTOR descriptor;    // absolute, pointing into kept and ownEntries
+  CreationSecurity() = default;
+  CreationSecurity(const CreationSecurity &) = delete;  // descriptor points into it
+  CreationSecurity &operator=(const CreationSecurity &) = delete;
+
+  SECURITY_DESCRIPTOR descriptor{};  // absolute, pointing into kept and ownEntries
   std::vector<uint32_t> ownEntries;  // kInheriting: the ACL of the old file's own entries
-  KeptDaclForm form;
-  bool given;  // descriptor holds an owner or a DACL to create the file with
+  KeptDaclForm form = KeptDaclForm::kNothing;
+  bool given = false;  // descriptor holds an owner or a DACL to create the file with
 };
 
 // Fills creation from kept, with kept's owner when withOwner (the owner
