@@ -106,7 +106,7 @@ TEST(KeptSecurity, FilesAreMadeWithTheKeptSecurity) {
       KeptSecurity kept;
       ASSERT_TRUE(KeepFromText(sddl, &kept));
       CreationSecurity creation;
-      ASSERT_TRUE(MakeCreationSecurity(kept, withOwner, &creation));
+      ASSERT_TRUE(MakeCreationSecurity(kept, withOwner, true, &creation));
       EXPECT_EQ(creation.given, withOwner || creation.form != KeptDaclForm::kTheFolders);
       SECURITY_ATTRIBUTES security{};
       security.nLength = sizeof security;
@@ -122,6 +122,30 @@ TEST(KeptSecurity, FilesAreMadeWithTheKeptSecurity) {
       ASSERT_NE(file, INVALID_HANDLE_VALUE) << GetLastError();
       CloseHandle(file);
     }
+  }
+}
+
+// Where a file system refuses to make a file with its DACL, the file is
+// made without and given the DACL after, in every form.
+TEST(KeptSecurity, DaclIsGivenToAFileMadeWithout) {
+  wchar_t folder[MAX_PATH + 1] = {};
+  ASSERT_NE(GetTempPathW(MAX_PATH + 1, folder), 0u);
+  const std::wstring path =
+      std::wstring(folder) + L"zelvo-kept-" + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  for (const wchar_t *sddl : {L"O:BAG:BAD:P(A;;FA;;;WD)", L"O:BAG:BAD:(A;;FA;;;WD)(A;ID;FR;;;BU)",
+                              L"O:BAG:BAD:(A;;FA;;;WD)", L"O:BAG:BAD:AI(A;ID;FA;;;WD)"}) {
+    SCOPED_TRACE(std::wstring(sddl).size());
+    KeptSecurity kept;
+    ASSERT_TRUE(KeepFromText(sddl, &kept));
+    CreationSecurity creation;
+    ASSERT_TRUE(MakeCreationSecurity(kept, false, false, &creation));
+    EXPECT_FALSE(creation.given);
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(ApplyKeptDacl(file, kept));
+    CloseHandle(file);
   }
 }
 

@@ -138,7 +138,11 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
   static std::atomic<unsigned long> counter{0};
   CreationSecurity creation;
   bool giveOwner = true;
-  if (!MakeCreationSecurity(state->security, giveOwner, &creation)) {
+  // Made with its DACL, the file needs no SetSecurityInfo, which would ask
+  // for the folder's security again. Should that be refused, it is made
+  // without and given the DACL then, as before.
+  bool giveDacl = true;
+  if (!MakeCreationSecurity(state->security, giveOwner, giveDacl, &creation)) {
     return Failed(state);
   }
   SECURITY_ATTRIBUTES security{};
@@ -149,16 +153,20 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     const std::wstring name =
         TemporaryPathBeside(state->target, GetCurrentProcessId(),
                             counter.fetch_add(1, std::memory_order_relaxed), GetTickCount64());
+    const DWORD access = GENERIC_WRITE | DELETE | (giveDacl ? 0 : READ_CONTROL | WRITE_DAC);
     const HANDLE created =
-        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, 0, creation.given ? &security : nullptr,
-                    CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+        CreateFileW(name.c_str(), access, 0, creation.given ? &security : nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_ARCHIVE, nullptr);
     const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
       continue;
     }
-    if (giveOwner && IsOwnerRefused(error)) {
-      giveOwner = false;
-      if (!MakeCreationSecurity(state->security, giveOwner, &creation)) {
+    const bool ownerRefused = giveOwner && IsOwnerRefused(error);
+    const bool daclRefused = creation.daclGiven && error == ERROR_ACCESS_DENIED;
+    if (ownerRefused || daclRefused) {
+      giveOwner = giveOwner && !ownerRefused;
+      giveDacl = giveDacl && !daclRefused;
+      if (!MakeCreationSecurity(state->security, giveOwner, giveDacl, &creation)) {
         return Failed(state);
       }
       continue;
@@ -176,7 +184,7 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
-    return true;
+    return giveDacl || ApplyKeptDacl(created, state->security) || Failed(state);
   }
   return FailedWith(state, ERROR_FILE_EXISTS);
 }

@@ -164,9 +164,11 @@ KeptDaclForm HowTheDaclIsKept(const KeptSecurity &kept) {
   return inherited == kept.dacl->AceCount ? KeptDaclForm::kTheFolders : KeptDaclForm::kInheriting;
 }
 
-bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, CreationSecurity *creation) {
+bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, bool withDacl,
+                          CreationSecurity *creation) {
   creation->form = HowTheDaclIsKept(kept);
   creation->given = false;
+  creation->daclGiven = false;
   if (creation->form == KeptDaclForm::kNothing) {
     return true;
   }
@@ -179,6 +181,9 @@ bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, CreationSecu
       return false;
     }
     creation->given = true;
+  }
+  if (!withDacl) {
+    return true;
   }
   switch (creation->form) {
     case KeptDaclForm::kAsItIs:
@@ -201,7 +206,40 @@ bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, CreationSecu
       return true;
   }
   creation->given = true;
+  creation->daclGiven = true;
   return true;
+}
+
+// SetSecurityInfo returns its error; it is left as the last error too.
+bool Applied(DWORD error) {
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error);
+  }
+  return error == ERROR_SUCCESS;
+}
+
+bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept) {
+  const KeptDaclForm form = HowTheDaclIsKept(kept);
+  if (form == KeptDaclForm::kNothing || form == KeptDaclForm::kTheFolders) {
+    return true;
+  }
+  if (form == KeptDaclForm::kAsItIs) {
+    return Applied(SetSecurityInfo(created, SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                   nullptr, nullptr, kept.dacl, nullptr));
+  }
+  std::vector<uint32_t> own;
+  if (!OwnEntries(*kept.dacl, &own)) {
+    const DWORD error = GetLastError();
+    std::vector<uint32_t>().swap(own);  // freed before the reason is left
+    SetLastError(error);
+    return false;
+  }
+  const DWORD error = SetSecurityInfo(
+      created, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, reinterpret_cast<ACL *>(own.data()), nullptr);
+  std::vector<uint32_t>().swap(own);
+  return Applied(error);
 }
 
 }  // namespace zelvo

@@ -53,7 +53,8 @@ bool MayWriteUnder(const KeptSecurity &kept);
 // puts the folder's inheritable entries after it unless it is protected;
 // made without one, the folder's inheritable entries alone (or, where
 // there are none, the creator's default DACL). No DACL is given after the
-// file is made, so nothing asks for the folder's security a second time.
+// file is made (unless making it with one was refused: ApplyKeptDacl), so
+// nothing asks for the folder's security a second time.
 struct CreationSecurity {
   CreationSecurity() = default;
   CreationSecurity(const CreationSecurity &) = delete;  // descriptor points into it
@@ -62,14 +63,23 @@ struct CreationSecurity {
   SECURITY_DESCRIPTOR descriptor{};  // absolute, pointing into kept and ownEntries
   std::vector<uint32_t> ownEntries;  // kInheriting: the ACL of the old file's own entries
   KeptDaclForm form = KeptDaclForm::kNothing;
-  bool given = false;  // descriptor holds an owner or a DACL to create the file with
+  bool given = false;      // descriptor holds an owner or a DACL to create the file with
+  bool daclGiven = false;  // a DACL among them
 };
 
 // Fills creation from kept, with kept's owner when withOwner (the owner
 // may be refused: a SID the caller may not assign without the restore
-// privilege). kept must outlive creation's use. False, with GetLastError()
-// telling why, when the descriptor cannot be built.
-bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, CreationSecurity *creation);
+// privilege) and its DACL when withDacl. kept must outlive creation's use.
+// False, with GetLastError() telling why, when the descriptor cannot be
+// built.
+bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, bool withDacl,
+                          CreationSecurity *creation);
+
+// Gives created (opened with WRITE_DAC, in the old file's folder, without
+// the kept DACL) that DACL as HowTheDaclIsKept says, by SetSecurityInfo:
+// for a file system that refuses to make a file with the DACL it is given.
+// True when there is nothing to give.
+bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept);
 
 }  // namespace zelvo
 
