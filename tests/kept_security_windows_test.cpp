@@ -91,6 +91,40 @@ TEST(KeptSecurity, OnlyInheritedEntriesComeFromTheFolder) {
   EXPECT_EQ(HowTheDaclIsKept(none), KeptDaclForm::kNothing);
 }
 
+// A DACL kept as it is goes protected, its entries and its auto-inherited
+// bit as they were; one that inherits goes unprotected, its own entries
+// alone.
+TEST(KeptSecurity, TheCreationDescriptorCarriesTheOldControlBits) {
+  struct Case {
+    const wchar_t *sddl;
+    SECURITY_DESCRIPTOR_CONTROL control;
+    DWORD entries;
+  };
+  for (const Case c :
+       {Case{L"O:BAG:BAD:(A;;FA;;;SY)(A;;FA;;;BA)", SE_DACL_PROTECTED, 2},
+        Case{L"O:BAG:BAD:AI(A;;FA;;;SY)", SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED, 1},
+        Case{L"O:BAG:BAD:PAI(A;;FA;;;SY)(A;ID;FR;;;BU)", SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED,
+             2},
+        Case{L"O:BAG:BAD:AI(A;;FR;;;BU)(A;ID;FA;;;WD)", 0, 1}}) {
+    SCOPED_TRACE(std::wstring(c.sddl).size());
+    KeptSecurity kept;
+    ASSERT_TRUE(KeepFromText(c.sddl, &kept));
+    CreationSecurity creation;
+    ASSERT_TRUE(MakeCreationSecurity(kept, true, true, &creation));
+    ASSERT_TRUE(creation.daclGiven);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(GetSecurityDescriptorControl(&creation.descriptor, &control, &revision));
+    EXPECT_EQ(control & (SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED), c.control);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    PACL dacl = nullptr;
+    ASSERT_TRUE(GetSecurityDescriptorDacl(&creation.descriptor, &present, &dacl, &defaulted));
+    ASSERT_NE(dacl, nullptr);
+    EXPECT_EQ(dacl->AceCount, c.entries);
+  }
+}
+
 // A file is made with the kept owner and DACL in every form, also when
 // the owner is left out (as after the system refused it).
 TEST(KeptSecurity, FilesAreMadeWithTheKeptSecurity) {

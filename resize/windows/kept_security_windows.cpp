@@ -187,9 +187,13 @@ bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, bool withDac
   }
   switch (creation->form) {
     case KeptDaclForm::kAsItIs:
-      // Protected, it takes nothing from the folder.
+      // Protected, it takes nothing from the folder; whether it was made
+      // under the inheritance model stays as the old file had it.
       if (!SetSecurityDescriptorDacl(descriptor, TRUE, kept.dacl, FALSE) ||
-          !SetSecurityDescriptorControl(descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED)) {
+          !SetSecurityDescriptorControl(
+              descriptor, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED,
+              static_cast<SECURITY_DESCRIPTOR_CONTROL>(SE_DACL_PROTECTED |
+                                                       (kept.control & SE_DACL_AUTO_INHERITED)))) {
         return false;
       }
       break;
