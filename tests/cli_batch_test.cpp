@@ -189,6 +189,95 @@ TEST(BatchForm, NamesFromAListFileOrStandardInput) {
   }
 }
 
+// text (UTF-8) as UTF-16LE bytes.
+std::vector<uint8_t> Utf16LittleEndian(const std::string &text) {
+  std::vector<uint8_t> bytes;
+  const auto unit = [&bytes](uint32_t value) {
+    bytes.push_back(static_cast<uint8_t>(value & 0xFF));
+    bytes.push_back(static_cast<uint8_t>(value >> 8));
+  };
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    uint32_t code = length == 1 ? lead : lead & (0x3Fu >> (length - 1));
+    for (size_t k = 1; k < length; ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+    }
+    i += length;
+    if (code >= 0x10000) {
+      unit(0xD800 + ((code - 0x10000) >> 10));
+      unit(0xDC00 + ((code - 0x10000) & 0x3FF));
+    } else {
+      unit(code);
+    }
+  }
+  return bytes;
+}
+
+// Lists as Windows tools write them: Notepad's and Out-File's UTF-8 with a
+// byte order mark, and Windows PowerShell 5.1's UTF-16LE with one, with
+// either line end or NUL-separated (-0). Every name is taken as it is.
+TEST(BatchForm, ListsWithAByteOrderMarkAreReadInTheirEncoding) {
+  TempFolder folder;
+  const BatchFixture fixture =
+      MakeSources(folder, {"a.bmp", "caf\xC3\xA9.bmp", "\xF0\x9F\x98\x80.bmp"});
+  const struct {
+    const char *what;
+    bool utf16;
+    const char *separator;
+    bool nul;
+  } cases[] = {{"UTF-8, LF", false, "\n", false},
+               {"UTF-16LE, CR LF", true, "\r\n", false},
+               {"UTF-16LE, LF", true, "\n", false},
+               {"UTF-16LE, NUL", true, "", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(fixture.out);
+    fs::create_directory(fixture.out);
+    std::string list;
+    for (const fs::path &source : fixture.sources) {
+      list += Arg(source) + (c.nul ? std::string(1, '\0') : std::string(c.separator));
+    }
+    std::vector<uint8_t> bytes;
+    if (c.utf16) {
+      bytes = {0xFF, 0xFE};
+      const std::vector<uint8_t> units = Utf16LittleEndian(list);
+      bytes.insert(bytes.end(), units.begin(), units.end());
+    } else {
+      bytes = {0xEF, 0xBB, 0xBF};
+      bytes.insert(bytes.end(), list.begin(), list.end());
+    }
+    const fs::path listPath = folder / "list.txt";
+    WriteBytes(listPath, bytes);
+    Arguments arguments = {"-p", "50", "-o", Arg(fixture.out), "-f", Arg(listPath)};
+    if (c.nul) {
+      arguments.push_back("-0");
+    }
+    const ToolRun run = RunTool(arguments, folder);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(NamesIn(fixture.out), Sorted(fixture.names));
+  }
+}
+
+// A UTF-16LE list whose name holds a lone surrogate: that name fails alone.
+TEST(BatchForm, AUtf16NameThatIsNoTextFailsAlone) {
+  TempFolder folder;
+  const BatchFixture fixture = MakeSources(folder, {"a.bmp"});
+  std::vector<uint8_t> bytes = {0xFF, 0xFE};
+  const std::vector<uint8_t> first = Utf16LittleEndian(Arg(fixture.sources[0]) + "\r\n");
+  bytes.insert(bytes.end(), first.begin(), first.end());
+  bytes.insert(bytes.end(), {0x00, 0xD8, 'b', 0x00, '\r', 0x00, '\n', 0x00});
+  const fs::path listPath = folder / "list.txt";
+  WriteBytes(listPath, bytes);
+  const ToolRun run = RunTool({"-p", "50", "-o", Arg(fixture.out), "-f", Arg(listPath)}, folder);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.err,
+            "zelvo-resize: $'\\355\\240\\200''b': not valid UTF-16\n"
+            "zelvo-resize: 1 done, 0 skipped, 1 failed\n");
+  EXPECT_EQ(NamesIn(fixture.out), Sorted(fixture.names));
+}
+
 TEST(BatchForm, OneBadFileDoesNotStopTheOthers) {
   TempFolder folder;
   const BatchFixture fixture = MakeSources(folder, {"a.bmp", "b.bmp"});

@@ -166,7 +166,9 @@ bool SendControlEvent(HANDLE process, DWORD event, DWORD ownExitStatus) {
   WaitForSingleObject(thread.handle, INFINITE);
   DWORD status = 0;
   GetExitCodeThread(thread.handle, &status);
-  if (status != ownExitStatus) {
+  // Ctrl-C and Ctrl-Break end the process only where no handler took them.
+  const bool handledAlone = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  if (status != ownExitStatus && !handledAlone) {
     TerminateProcess(process, static_cast<UINT>(STATUS_CONTROL_C_EXIT));
   }
   return true;
@@ -276,39 +278,47 @@ TEST(ConsoleOnWindows, ClosingLogoffAndShutdownFinishTheFilesInFlight) {
   }
 }
 
-// A run whose main thread cannot get to its end (it waits for names from a
-// pipe whose writer is silent) is ended by the handler itself, with 130,
-// before the system would end it; the file done is whole.
-TEST(ConsoleOnWindows, ARunThatCannotEndInTimeIsEndedWith130) {
+// A run whose names come from a pipe whose writer is silent: Ctrl-C,
+// Ctrl-Break and closing the console end the wait for names at once (there
+// is no EINTR: the read is cancelled), the summary is printed and the exit
+// status is 130, as on POSIX. The file done is whole.
+TEST(ConsoleOnWindows, AnInterruptEndsAWaitForNames) {
   TempFolder folder;
   const Pixels pixels = PatternPixels(60, 40);
   WriteBytes(folder / "in.bmp", EncodeBmp(pixels));
-  fs::create_directory(folder / "out");
-  SECURITY_ATTRIBUTES inherit{};
-  inherit.nLength = sizeof inherit;
-  inherit.bInheritHandle = TRUE;
-  OwnedHandle namesRead, namesWrite;
-  ASSERT_TRUE(CreatePipe(&namesRead.handle, &namesWrite.handle, &inherit, 0));
-  SetHandleInformation(namesWrite.handle, HANDLE_FLAG_INHERIT, 0);
-  const std::string name = Arg(folder / "in.bmp") + "\n";
-  DWORD written = 0;
-  ASSERT_TRUE(WriteFile(namesWrite.handle, name.data(), static_cast<DWORD>(name.size()), &written,
-                        nullptr));
+  for (const DWORD event : {CTRL_C_EVENT, CTRL_BREAK_EVENT, CTRL_CLOSE_EVENT}) {
+    SCOPED_TRACE(event);
+    const fs::path out = folder / ("out" + std::to_string(event));
+    fs::create_directory(out);
+    SECURITY_ATTRIBUTES inherit{};
+    inherit.nLength = sizeof inherit;
+    inherit.bInheritHandle = TRUE;
+    OwnedHandle namesRead, namesWrite;
+    ASSERT_TRUE(CreatePipe(&namesRead.handle, &namesWrite.handle, &inherit, 0));
+    SetHandleInformation(namesWrite.handle, HANDLE_FLAG_INHERIT, 0);
+    const std::string name = Arg(folder / "in.bmp") + "\n";
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(namesWrite.handle, name.data(), static_cast<DWORD>(name.size()), &written,
+                          nullptr));
 
-  StartedTool tool;
-  ASSERT_TRUE(StartTool({"-p", "50", "-o", Arg(folder / "out"), "-f", "-"}, folder / "err.txt",
-                        namesRead.handle, &tool))
-      << "error " << GetLastError();
-  WaitForOutput(folder / "out", tool.process.handle);
-  ASSERT_TRUE(SendControlEvent(tool.process.handle, CTRL_CLOSE_EVENT, 130));
-  WaitForSingleObject(tool.process.handle, INFINITE);
-  DWORD code = 0;
-  GetExitCodeProcess(tool.process.handle, &code);
-  EXPECT_EQ(code, 130u);
-  EXPECT_NE(Text(folder / "err.txt").find("zelvo-resize: interrupted"), std::string::npos);
-  EXPECT_EQ(NamesIn(folder / "out"), std::vector<std::string>{"in.bmp"});
-  EXPECT_EQ(DecodeDestination(ReadBytes(folder / "out" / "in.bmp")).bgr,
-            ReferenceResize(pixels, 30, 20).bgr);
+    StartedTool tool;
+    const fs::path err = folder / ("err" + std::to_string(event) + ".txt");
+    ASSERT_TRUE(StartTool({"-p", "50", "-o", Arg(out), "-f", "-"}, err, namesRead.handle, &tool))
+        << "error " << GetLastError();
+    WaitForOutput(out, tool.process.handle);
+    ASSERT_TRUE(SendControlEvent(tool.process.handle, event, 130));
+    // The writer stays open: only the interrupt can end the run.
+    WaitForSingleObject(tool.process.handle, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(tool.process.handle, &code);
+    EXPECT_EQ(code, 130u);
+    std::string text = Text(err);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    EXPECT_EQ(text, "zelvo-resize: interrupted; 1 done, 0 skipped, 0 failed\n");
+    EXPECT_EQ(NamesIn(out), std::vector<std::string>{"in.bmp"});
+    EXPECT_EQ(DecodeDestination(ReadBytes(out / "in.bmp")).bgr,
+              ReferenceResize(pixels, 30, 20).bgr);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <sddl.h>
 
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -104,6 +105,60 @@ bool DaclIsKeptAsSet(const fs::path &file) {
                     (control & SE_DACL_PROTECTED) != 0 && dacl != nullptr && dacl->AceCount == 1;
   LocalFree(descriptor);
   return kept;
+}
+
+// The SID of the process's user, in SDDL.
+std::wstring CallerSid() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return std::wstring();
+  }
+  std::vector<uint8_t> user(512);
+  DWORD size = 0;
+  std::wstring sid;
+  wchar_t *text = nullptr;
+  if (GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()), &size) &&
+      ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER *>(user.data())->User.Sid, &text)) {
+    sid = text;
+    LocalFree(text);
+  }
+  CloseHandle(token);
+  return sid;
+}
+
+// The entries of a DACL in SDDL, without its flags ("D:P", "D:AI").
+std::wstring EntriesOf(const std::wstring &dacl) {
+  const size_t first = dacl.find(L'(');
+  return first == std::wstring::npos ? std::wstring() : dacl.substr(first);
+}
+
+// A DACL set outside the inheritance model, as SetFileSecurityW, Cygwin and
+// Wine (from a mode of 0600) set one: its owner and SYSTEM alone, no entry
+// inherited. A replace keeps those entries and never adds the folder's
+// (Everyone may read what Wine's folders give). Wine shows this one.
+TEST(DestinationPrivateFile, APrivateFileStaysPrivate) {
+  TempFolder folder;
+  WriteBytes(folder / "in.bmp", EncodeBmp(PatternPixels(20, 10)));
+  const fs::path out = folder / "out.bmp";
+  WriteBytes(out, kOld);
+  if (!VolumeKeepsAcls(out)) {
+    GTEST_SKIP() << "the volume of " << folder.path().string() << " keeps no ACLs";
+  }
+  const std::wstring sid = CallerSid();
+  ASSERT_FALSE(sid.empty());
+  const std::wstring sddl = L"D:(A;;FA;;;SY)(A;;FA;;;" + sid + L")";
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                                   &descriptor, nullptr));
+  const bool set = SetFileSecurityW(out.c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+  LocalFree(descriptor);
+  ASSERT_TRUE(set);
+  const std::wstring before = EntriesOf(DaclOf(out));
+  ASSERT_EQ(before.find(L";WD)"), std::wstring::npos) << fs::path(before).string();
+  for (int replace = 0; replace < 2; ++replace) {
+    ASSERT_EQ(Resize(folder / "in.bmp", out, 50), kDone);
+    EXPECT_EQ(EntriesOf(DaclOf(out)), before) << fs::path(DaclOf(out)).string();
+  }
 }
 
 class DestinationSecurityTest : public ::testing::Test {

@@ -106,9 +106,25 @@ TEST(WindowsPaths, RelativePathsAreResolvedInTheFolderGiven) {
       {L"\\\\server\\share\\work", L"\\photo.bmp", L"\\\\server\\share\\photo.bmp"},
       {L"\\\\?\\UNC\\server\\share\\work", L"\\photo.bmp", L"\\\\server\\share\\photo.bmp"},
       {L"", L"C:\\images\\photo.bmp", L"C:\\images\\photo.bmp"},
+      // A volume mounted without a letter has only its \\?\ form: paths in
+      // it stay absolute there, and ".." stops at its root.
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work", L"photo.bmp",
+       L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work\\photo.bmp"},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work\\", L"in/./a/../photo.bmp",
+       L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work\\in\\photo.bmp"},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work", L"..\\..\\photo.bmp",
+       L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\photo.bmp"},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work", L"\\photo.bmp",
+       L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\photo.bmp"},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}", L"photo.bmp",
+       L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\photo.bmp"},
+      {L"\\\\?\\Volume{01234567-89ab-cdef-0123-456789abcdef}\\work", L"E:\\photo.bmp",
+       L"E:\\photo.bmp"},
+      {L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy1\\work", L"photo.bmp",
+       L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolumeShadowCopy1\\work\\photo.bmp"},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::wstring(c.path).size());
+    SCOPED_TRACE(std::wstring(c.folder).size() * 100 + std::wstring(c.path).size());
     std::wstring absolute;
     ASSERT_TRUE(ToAbsoluteWindowsPathIn(c.path, c.folder, &absolute));
     EXPECT_EQ(absolute, c.absolute);

@@ -125,7 +125,9 @@ if(TARGET zelvo-resize)
   add_executable(zelvo_tool_windows_unit_tests tool_windows_units_test.cpp
     "${PROJECT_SOURCE_DIR}/tools/file_names.cpp"
     "${PROJECT_SOURCE_DIR}/tools/windows/file_names_windows.cpp"
-    "${PROJECT_SOURCE_DIR}/tools/windows/system_path_windows.cpp")
+    "${PROJECT_SOURCE_DIR}/tools/windows/system_path_windows.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/batch_guards.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/windows/batch_guards_windows.cpp")
   target_include_directories(zelvo_tool_windows_unit_tests PRIVATE "${PROJECT_SOURCE_DIR}/tools"
                                                                    "${PROJECT_SOURCE_DIR}/include")
   target_compile_definitions(zelvo_tool_windows_unit_tests PRIVATE ZELVO_RESIZER_STATIC)

@@ -10,6 +10,18 @@
 
 namespace zelvo_tool {
 
+// What a name leads to, links followed.
+enum class PathKind {
+  kNothing,  // no such file
+  kFile,     // a regular file
+  kFolder,
+  kOther,    // a FIFO, a device, a socket, a pipe
+  kUnknown,  // it cannot be looked at
+};
+// Never throws: on Windows the name goes through the library's path
+// builder, never through std::filesystem's conversions.
+PathKind KindOfPath(const std::string &path);
+
 // True when path names something (after following links) that is not a
 // regular file: a FIFO whose open would wait for a writer, a device, a
 // folder. False for a regular file and for a name that cannot be looked at,

@@ -223,7 +223,23 @@ void ResizeOne(BatchState &state, WorkItem &item) {
   item.opened.Close();
 }
 
-void Work(BatchState &state) {
+// What the standard library may still throw (std::bad_alloc) fails the one
+// file, as any other failure does, instead of ending the process.
+void ResizeOneCaught(BatchState &state, WorkItem &item) noexcept {
+  try {
+    ResizeOne(state, item);
+  } catch (const std::exception &error) {
+    state.failed.fetch_add(1);
+    try {
+      state.output.PrintLine(FileLine(SourceShown(item), error.what()));
+    } catch (const std::exception &) {
+      // no memory even for the line: the summary still counts the file
+    }
+  }
+  item.opened.Close();
+}
+
+void Work(BatchState &state) noexcept {
   WorkItem item;
   for (;;) {
     if (Interrupted()) {
@@ -233,7 +249,7 @@ void Work(BatchState &state) {
     if (!Pop(state.queue, &item)) {
       return;
     }
-    ResizeOne(state, item);
+    ResizeOneCaught(state, item);
   }
 }
 
@@ -248,7 +264,7 @@ std::string OutputKey(const FolderIdentity &folder, const std::string &name) {
 // stop reading.
 bool Hand(BatchState &state, WorkItem &&item) {
   if (state.noWorkers) {
-    ResizeOne(state, item);
+    ResizeOneCaught(state, item);
     return !Interrupted();
   }
   return Push(state.queue, std::move(item)) && !Interrupted();
@@ -419,6 +435,7 @@ bool OfferAllNames(BatchState &state, std::vector<NameListFile> &lists) {
       break;
     }
     std::string why;
+    PathString wide;
     const bool read = list.ReadNames(
         separator,
         [&](std::string &&name) {
@@ -427,6 +444,19 @@ bool OfferAllNames(BatchState &state, std::vector<NameListFile> &lists) {
             state.named.fetch_add(1);
             Fail(state,
                  FileLine(list.label(), "a name holds a NUL byte; use -0 for NUL-separated names"));
+            return true;
+          }
+          if (list.Utf16() && ListDecoder::HoldsUndecodable(name)) {
+            state.named.fetch_add(1);
+            Fail(state, FileLine(name, "not valid UTF-16"));
+            return true;
+          }
+          if (!ToPathString(name, &wide)) {
+            // Windows names are UTF-16, reached from UTF-8 alone: a list
+            // written in a code page (cmd's dir /b > list) fails name by
+            // name. POSIX names are bytes, and every one converts.
+            state.named.fetch_add(1);
+            Fail(state, FileLine(name, "not valid UTF-8; save the list as UTF-8"));
             return true;
           }
           return reading = Offer(state, outputNames, std::move(name), true);
@@ -500,10 +530,15 @@ int RunBatch(const BatchOptions &options) {
     progress.Start(&state.output, [&state] { return Figures(state); });
     if (!state.allNamed.load()) {
       try {
-        counter = std::thread([&state, &lists] {
-          CountAhead(
-              *state.options, lists,
-              [&state](const std::string &tree) { return OutputSkip(state, tree); }, &state.count);
+        counter = std::thread([&state, &lists]() noexcept {
+          try {
+            CountAhead(
+                *state.options, lists,
+                [&state](const std::string &tree) { return OutputSkip(state, tree); },
+                &state.count);
+          } catch (const std::exception &) {
+            // no total ahead, then
+          }
         });
       } catch (const std::system_error &) {
         // no total ahead, then

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "name_list_encoding.h"
+
 namespace zelvo_tool {
 
 // An open list; closed when it goes (standard input is left open).
@@ -33,9 +35,15 @@ class NameListFile {
   // Calls onName for each non-empty name, in order, as soon as its
   // separator (or the end of the list) is read. Stops when onName returns
   // false or an interrupt arrives. False with the reason in why when the
-  // list cannot be read.
+  // list cannot be read. A list that starts with a UTF-8 byte order mark is
+  // read without it; one that starts with the UTF-16LE mark is read as
+  // UTF-16LE (its names handed over in UTF-8, a '\r' before a '\n' taken
+  // off), with the separator's unit (U+000A, or U+0000 for -0).
   bool ReadNames(char separator, const std::function<bool(std::string &&)> &onName,
                  std::string *why);
+
+  // Whether the list was found to be UTF-16LE, once ReadNames began.
+  bool Utf16() const { return decoder_.Utf16(); }
 
  private:
   // Up to size bytes into buffer: the count, 0 at the end, -1 on an error
@@ -47,6 +55,7 @@ class NameListFile {
   static void TrimLineEnd(char separator, std::string *name);
 
   std::string label_;
+  ListDecoder decoder_;
   bool standardInput_ = false;
   void *file_ = nullptr;  // the FILE * read, on Windows
   int fd_ = -1;           // the descriptor read, on POSIX systems

@@ -103,7 +103,13 @@ void ErrorOutput::ClearProgress() {
 
 void ProgressThread::Start(ErrorOutput *output, std::function<ProgressFigures()> figures) {
   try {
-    thread_ = std::thread([this, output, figures] { Run(output, figures); });
+    thread_ = std::thread([this, output, figures]() noexcept {
+      try {
+        Run(output, figures);
+      } catch (const std::exception &) {
+        // out of memory for the line: the run goes on unshown
+      }
+    });
   } catch (const std::system_error &) {
     // No thread to be had (a limit on processes): the run goes on unshown.
   }

@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tool_messages.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "ZelvoResizer.h"
+#include "batch_guards.h"
 #include "file_names.h"
 #include "name_quoting.h"
 #include "refusal_reason.h"
@@ -19,17 +18,10 @@ namespace {
 // there is none; a FIFO or a device is written in place, so a failed
 // write may have put part of the image into it.
 const char *WhatAFailedWriteLeft(const std::string &destinationFile) {
-  std::error_code error;
-  const std::filesystem::file_status status =
-      std::filesystem::status(std::filesystem::u8path(destinationFile), error);
-  switch (status.type()) {
-    case std::filesystem::file_type::not_found:
+  switch (KindOfPath(destinationFile)) {
+    case PathKind::kNothing:
       return "nothing was written";
-    case std::filesystem::file_type::fifo:
-    case std::filesystem::file_type::block:
-    case std::filesystem::file_type::character:
-    case std::filesystem::file_type::socket:
-    case std::filesystem::file_type::unknown:
+    case PathKind::kOther:
       return "it is not a regular file and may have taken part of the image";
     default:
       return "the old file is as it was";

@@ -131,30 +131,44 @@ bool FailedWith(DestinationFileState *state, DWORD error) {
 
 // Makes the new file beside state->target, CREATE_NEW settling any clash of
 // names, shared with nobody until it is renamed. It is made with the old
-// file's owner where the caller may give it (the caller's own otherwise),
-// and takes the old file's DACL at once: no other program ever sees it with
-// what the folder alone would give.
+// file's owner where the caller may give it (the caller's own otherwise)
+// and with the old file's DACL: no other program ever sees it with what
+// the folder alone would give.
 bool CreateTemporary(DestinationFileState *state, uint64_t size) {
   static std::atomic<unsigned long> counter{0};
-  SECURITY_DESCRIPTOR ownerOnly{};
-  SECURITY_ATTRIBUTES withOwner{};
-  withOwner.nLength = sizeof withOwner;
-  withOwner.lpSecurityDescriptor = &ownerOnly;
-  withOwner.bInheritHandle = FALSE;
-  bool giveOwner = OwnerOnlyDescriptor(state->security, &ownerOnly);
+  CreationSecurity creation;
+  bool giveOwner = true;
+  // Made with its DACL, the file needs no SetSecurityInfo, which would ask
+  // for the folder's security again. Should that be refused, it is made
+  // without and given the DACL then, as before.
+  bool giveDacl = true;
+  if (!MakeCreationSecurity(state->security, giveOwner, giveDacl, &creation)) {
+    return Failed(state);
+  }
+  SECURITY_ATTRIBUTES security{};
+  security.nLength = sizeof security;
+  security.lpSecurityDescriptor = &creation.descriptor;
+  security.bInheritHandle = FALSE;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::wstring name =
         TemporaryPathBeside(state->target, GetCurrentProcessId(),
                             counter.fetch_add(1, std::memory_order_relaxed), GetTickCount64());
+    const DWORD access = GENERIC_WRITE | DELETE | (giveDacl ? 0 : READ_CONTROL | WRITE_DAC);
     const HANDLE created =
-        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE | READ_CONTROL | WRITE_DAC, 0,
-                    giveOwner ? &withOwner : nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
+        CreateFileW(name.c_str(), access, 0, creation.given ? &security : nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_ARCHIVE, nullptr);
     const DWORD error = created == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
       continue;
     }
-    if (giveOwner && IsOwnerRefused(error)) {
-      giveOwner = false;
+    const bool ownerRefused = giveOwner && IsOwnerRefused(error);
+    const bool daclRefused = creation.daclGiven && error == ERROR_ACCESS_DENIED;
+    if (ownerRefused || daclRefused) {
+      giveOwner = giveOwner && !ownerRefused;
+      giveDacl = giveDacl && !daclRefused;
+      if (!MakeCreationSecurity(state->security, giveOwner, giveDacl, &creation)) {
+        return Failed(state);
+      }
       continue;
     }
     if (error != ERROR_SUCCESS) {
@@ -170,7 +184,7 @@ bool CreateTemporary(DestinationFileState *state, uint64_t size) {
     FILE_ALLOCATION_INFO allocation{};
     allocation.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
     SetFileInformationByHandle(created, FileAllocationInfo, &allocation, sizeof allocation);
-    return ApplyKeptDacl(created, state->security) || Failed(state);
+    return giveDacl || ApplyKeptDacl(created, state->security) || Failed(state);
   }
   return FailedWith(state, ERROR_FILE_EXISTS);
 }
@@ -251,6 +265,10 @@ bool TargetOfExisting(const std::wstring &path, HANDLE existing, std::wstring *t
     return true;
   }
   FindClose(search);
+  // Spelled as given, the name is the one opened: nothing to check again.
+  if (path.compare(start, std::wstring::npos, found.cFileName) == 0) {
+    return true;
+  }
   // The name may be far longer than an 8.3 alias it was given by: near
   // MAX_PATH it goes in the \\?\ form, as every path of a call does.
   std::wstring spelled = path.substr(0, start) + found.cFileName;

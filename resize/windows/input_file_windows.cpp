@@ -11,6 +11,8 @@
 #include <cstdint>
 
 #include "file/input_file.h"
+#include "windows/destination_rules_windows.h"
+#include "windows/long_path_windows.h"
 
 namespace zelvo {
 
@@ -32,10 +34,12 @@ bool InputFile::Open(const NativePath &path) {
   Close();
   // Others may read, write, rename or delete it meanwhile, as with POSIX
   // files; the length is checked again after the last read. A folder does not open
-  // without backup semantics, which are not asked for.
+  // without backup semantics, which are not asked for. Serial and parallel
+  // ports are opened for exclusive access, as their documentation requires.
+  const bool port = InDeviceNamespace(path) && IsCommunicationsPortName(path.substr(4));
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+                                  port ? 0 : FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     error_ = LastSystemError();
     return false;

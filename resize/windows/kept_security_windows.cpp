@@ -67,6 +67,19 @@ bool OwnEntries(const ACL &dacl, std::vector<uint32_t> *storage) {
   return true;
 }
 
+// How many of the DACL's entries were inherited from the folder.
+DWORD InheritedEntries(const ACL &dacl) {
+  DWORD inherited = 0;
+  for (DWORD index = 0; index < dacl.AceCount; ++index) {
+    void *entry = nullptr;
+    if (GetAce(const_cast<ACL *>(&dacl), index, &entry) &&
+        (static_cast<const ACE_HEADER *>(entry)->AceFlags & INHERITED_ACE) != 0) {
+      ++inherited;
+    }
+  }
+  return inherited;
+}
+
 }  // namespace
 
 KeptSecurity::~KeptSecurity() {
@@ -94,7 +107,7 @@ bool ReadKeptSecurity(HANDLE existing, KeptSecurity *kept) {
   if (!GetSecurityDescriptorControl(kept->descriptor, &control, &revision)) {
     return false;
   }
-  kept->daclProtected = (control & SE_DACL_PROTECTED) != 0;
+  kept->control = control;
   kept->read = true;
   return true;
 }
@@ -130,10 +143,75 @@ bool MayWriteUnder(const KeptSecurity &kept) {
   return true;
 }
 
-bool OwnerOnlyDescriptor(const KeptSecurity &kept, SECURITY_DESCRIPTOR *descriptor) {
-  return kept.read && kept.owner != nullptr &&
-         InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION) &&
-         SetSecurityDescriptorOwner(descriptor, kept.owner, FALSE);
+// A DACL set outside the inheritance model (SetFileSecurityW, Cygwin, Wine)
+// has no inherited entry: given unprotected, it would gain the folder's
+// inheritable ones, which the old file never had (a private file would
+// become readable). Only entries the old file inherited are taken from the
+// folder again; a DACL all of whose entries it inherited is what the folder
+// gives any new file, the temporary one included (an empty DACL is not: a
+// folder with nothing to inherit leaves the creator's default DACL).
+KeptDaclForm HowTheDaclIsKept(const KeptSecurity &kept) {
+  if (!kept.read) {
+    return KeptDaclForm::kNothing;
+  }
+  if ((kept.control & SE_DACL_PROTECTED) != 0 || kept.dacl == nullptr) {
+    return KeptDaclForm::kAsItIs;
+  }
+  const DWORD inherited = InheritedEntries(*kept.dacl);
+  if (inherited == 0) {
+    return KeptDaclForm::kAsItIs;
+  }
+  return inherited == kept.dacl->AceCount ? KeptDaclForm::kTheFolders : KeptDaclForm::kInheriting;
+}
+
+bool MakeCreationSecurity(const KeptSecurity &kept, bool withOwner, bool withDacl,
+                          CreationSecurity *creation) {
+  creation->form = HowTheDaclIsKept(kept);
+  creation->given = false;
+  creation->daclGiven = false;
+  if (creation->form == KeptDaclForm::kNothing) {
+    return true;
+  }
+  SECURITY_DESCRIPTOR *descriptor = &creation->descriptor;
+  if (!InitializeSecurityDescriptor(descriptor, SECURITY_DESCRIPTOR_REVISION)) {
+    return false;
+  }
+  if (withOwner && kept.owner != nullptr) {
+    if (!SetSecurityDescriptorOwner(descriptor, kept.owner, FALSE)) {
+      return false;
+    }
+    creation->given = true;
+  }
+  if (!withDacl) {
+    return true;
+  }
+  switch (creation->form) {
+    case KeptDaclForm::kAsItIs:
+      // Protected, it takes nothing from the folder; whether it was made
+      // under the inheritance model stays as the old file had it.
+      if (!SetSecurityDescriptorDacl(descriptor, TRUE, kept.dacl, FALSE) ||
+          !SetSecurityDescriptorControl(
+              descriptor, SE_DACL_PROTECTED | SE_DACL_AUTO_INHERITED,
+              static_cast<SECURITY_DESCRIPTOR_CONTROL>(SE_DACL_PROTECTED |
+                                                       (kept.control & SE_DACL_AUTO_INHERITED)))) {
+        return false;
+      }
+      break;
+    case KeptDaclForm::kInheriting:
+      // The system puts the folder's inheritable entries after these.
+      if (!OwnEntries(*kept.dacl, &creation->ownEntries) ||
+          !SetSecurityDescriptorDacl(descriptor, TRUE,
+                                     reinterpret_cast<ACL *>(creation->ownEntries.data()), FALSE)) {
+        return false;
+      }
+      break;
+    case KeptDaclForm::kNothing:
+    case KeptDaclForm::kTheFolders:
+      return true;
+  }
+  creation->given = true;
+  creation->daclGiven = true;
+  return true;
 }
 
 // SetSecurityInfo returns its error; it is left as the last error too.
@@ -145,10 +223,11 @@ bool Applied(DWORD error) {
 }
 
 bool ApplyKeptDacl(HANDLE created, const KeptSecurity &kept) {
-  if (!kept.read) {
+  const KeptDaclForm form = HowTheDaclIsKept(kept);
+  if (form == KeptDaclForm::kNothing || form == KeptDaclForm::kTheFolders) {
     return true;
   }
-  if (kept.daclProtected || kept.dacl == nullptr) {
+  if (form == KeptDaclForm::kAsItIs) {
     return Applied(SetSecurityInfo(created, SE_FILE_OBJECT,
                                    DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
                                    nullptr, nullptr, kept.dacl, nullptr));

@@ -72,6 +72,21 @@ bool FullPathName(const std::wstring &path, std::wstring *absolute) {
   return false;
 }
 
+// The root of a folder in the \\?\ form that has no plain form: a volume
+// mounted without a drive letter (\\?\Volume{GUID}\), or another of the
+// system's own names (\\?\GLOBALROOT\...). Empty for \\?\C:\ and
+// \\?\UNC\, which become C:\ and \\server\share.
+std::wstring ExtendedOnlyRoot(const std::wstring &folder) {
+  if (!StartsWith(folder, L"\\\\?\\") || StartsWith(folder, L"\\\\?\\UNC\\")) {
+    return std::wstring();
+  }
+  if (folder.size() >= 6 && IsAsciiLetter(folder[4]) && folder[5] == L':') {
+    return std::wstring();
+  }
+  const size_t end = folder.find(L'\\', 4);
+  return end == std::wstring::npos ? folder + L"\\" : folder.substr(0, end + 1);
+}
+
 // The folder in the form in which "..", "." and repeated separators are
 // resolved: without a \\?\ prefix.
 std::wstring PlainFolder(const std::wstring &folder) {
@@ -116,6 +131,26 @@ std::wstring PlacedIn(const std::wstring &path, const std::wstring &folder) {
       break;
   }
   return path;
+}
+
+// path (relative or rooted) resolved in folder, whose root has no plain
+// form: a drive's root stands in for it while GetFullPathNameW resolves
+// the rest, as it does a full path, by its text alone and never above the
+// root. The result stays in the \\?\ form, the only one such a root has.
+bool ResolvedBelowExtendedRoot(const std::wstring &path, const std::wstring &folder,
+                               const std::wstring &root, std::wstring *absolute) {
+  const std::wstring standIn = L"C:\\";
+  const std::wstring below = folder.size() > root.size() ? folder.substr(root.size()) : L"";
+  const std::wstring placed = FormOf(path) == WindowsPathForm::kRooted
+                                  ? standIn + path.substr(1)
+                                  : Joined(standIn + below, path);
+  std::wstring full;
+  if (!FullPathName(placed, &full)) {
+    return false;
+  }
+  // A device's name (NUL, COM1) where the system still takes it as one.
+  *absolute = StartsWith(full, standIn.c_str()) ? root + full.substr(standIn.size()) : full;
+  return true;
 }
 
 }  // namespace
@@ -213,6 +248,11 @@ bool ToAbsoluteWindowsPathIn(const std::wstring &path, const std::wstring &folde
       InDeviceNamespace(full)) {
     *absolute = full;
     return true;
+  }
+  const std::wstring extendedRoot = ExtendedOnlyRoot(folder);
+  if (!extendedRoot.empty() &&
+      (FormOf(path) == WindowsPathForm::kRelative || FormOf(path) == WindowsPathForm::kRooted)) {
+    return ResolvedBelowExtendedRoot(path, folder, extendedRoot, absolute);
   }
   const std::wstring placed = PlacedIn(path, folder);
   if (placed.empty()) {

@@ -8,11 +8,31 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "batch_guards.h"
 
 namespace zelvo_tool {
+
+PathKind KindOfPath(const std::string &path) {
+  std::error_code error;
+  const std::filesystem::file_status status =
+      std::filesystem::status(std::filesystem::u8path(path), error);
+  switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+      return PathKind::kNothing;
+    case std::filesystem::file_type::regular:
+      return PathKind::kFile;
+    case std::filesystem::file_type::directory:
+      return PathKind::kFolder;
+    case std::filesystem::file_type::none:
+      return PathKind::kUnknown;
+    default:
+      return PathKind::kOther;
+  }
+}
 
 bool OutOfDescriptors(std::string *why) {
   // Asked once the library has closed what it opened: a process that still

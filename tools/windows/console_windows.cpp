@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console.h"
+#include "windows/interruptible_read_windows.h"
 
 namespace zelvo_tool {
 
@@ -47,14 +48,21 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       if (interrupted.exchange(true)) {
         StopAtOnce("\nzelvo-resize: interrupted again; stopped at once\n");
       }
+      EndReadOfNames(kClosingGraceMilliseconds);
       return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
+    case CTRL_SHUTDOWN_EVENT: {
       interrupted.store(true);
-      Sleep(kClosingGraceMilliseconds);
+      const ULONGLONG start = GetTickCount64();
+      EndReadOfNames(kClosingGraceMilliseconds);
+      const ULONGLONG spent = GetTickCount64() - start;
+      if (spent < kClosingGraceMilliseconds) {
+        Sleep(static_cast<DWORD>(kClosingGraceMilliseconds - spent));
+      }
       StopAtOnce("\nzelvo-resize: interrupted; stopped before the files in flight were done\n");
       return TRUE;
+    }
     default:
       return FALSE;
   }
@@ -68,6 +76,7 @@ bool StandardErrorIsTerminal() {
 }
 
 void CatchInterrupts() {
+  TakeReadsOfNames();  // the thread that reads the names calls this
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 

@@ -10,6 +10,8 @@
 
 #include "console.h"
 #include "name_list.h"
+#include "system_reason.h"
+#include "windows/interruptible_read_windows.h"
 #include "windows/system_path_windows.h"
 
 namespace zelvo_tool {
@@ -53,13 +55,21 @@ bool NameListFile::CanBeReadAgain() const {
 
 // What is there, as read(2) gives it: fread would wait for a whole block,
 // so names from a pipe that come slowly would wait for the ones after them.
+// An interrupt ends a read that waits (a pipe whose writer is silent).
 long NameListFile::ReadBlock(char *buffer, unsigned size, std::string *why) {
-  const int count = _read(_fileno(static_cast<FILE *>(file_)), buffer, size);
-  if (count < 0) {
-    *why = Interrupted() ? std::string() : std::string("cannot read the list");
-    return -1;
+  const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(static_cast<FILE *>(file_))));
+  DWORD got = 0;
+  if (ReadNamesBlock(file, buffer, size, &got)) {
+    return static_cast<long>(got);
   }
-  return count;
+  const DWORD error = GetLastError();
+  // The end of a pipe whose writer has gone.
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+    return 0;
+  }
+  *why = error == ERROR_OPERATION_ABORTED && Interrupted() ? std::string()
+                                                           : DescribeSystemError(error);
+  return -1;
 }
 
 void NameListFile::TrimLineEnd(char separator, std::string *name) {

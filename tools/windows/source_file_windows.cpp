@@ -21,14 +21,15 @@ bool OpenFilesCanBeHandedOver(std::string *) {
 
 SourceKind SourceFile::OpenNamed(const std::string &path) {
   Close();
-  if (IsFolder(path)) {
-    return SourceKind::kFolder;
+  switch (KindOfPath(path)) {
+    case PathKind::kFolder:
+      return SourceKind::kFolder;
+    case PathKind::kOther:
+      return SourceKind::kOther;
+    default:
+      libraryName_ = path;  // the library reports a name it cannot open
+      return SourceKind::kFile;
   }
-  if (IsSomethingOtherThanAFile(path)) {
-    return SourceKind::kOther;
-  }
-  libraryName_ = path;  // the library reports a name it cannot open
-  return SourceKind::kFile;
 }
 
 }  // namespace zelvo_tool
