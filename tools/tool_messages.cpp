@@ -91,13 +91,17 @@ std::string EmptyImageWarning(const std::string &name, const uint8_t *header, si
 }
 
 std::string EmptyFileWarning(const std::string &name, const std::string &file) {
+  return EmptyFileWarning([&name] { return name; }, file);
+}
+
+std::string EmptyFileWarning(const std::function<std::string()> &name, const std::string &file) {
   std::vector<uint8_t> header;
   uint64_t length = 0;
   if (FileSize(file) != kEmptyImageSize ||
       !ReadFileStart(file, kEmptyImageSize, &header, &length)) {
     return std::string();
   }
-  return EmptyImageWarning(name, header.data(), header.size());
+  return EmptyImageWarning(name(), header.data(), header.size());
 }
 
 }  // namespace zelvo_tool

@@ -5,6 +5,7 @@
 #define ZELVO_TOOLS_TOOL_MESSAGES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zelvo_tool {
@@ -46,6 +47,9 @@ constexpr uint64_t kEmptyImageSize = 54;
 std::string EmptyImageWarning(const std::string &name, const uint8_t *header, size_t size);
 // The same for the file the library wrote.
 std::string EmptyFileWarning(const std::string &name, const std::string &file);
+// The same, the name made only for the warning: a deep tree's names are
+// long.
+std::string EmptyFileWarning(const std::function<std::string()> &name, const std::string &file);
 
 }  // namespace zelvo_tool
 
