@@ -8,6 +8,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -79,18 +80,22 @@ TEST(StandardStreams, DashIsTheStreamAtItsOffsetNotTheFileBehindIt) {
       {"for i in 1 2 3; do TOOL SRC - 50 || exit 1; done > OUT", half + half + half},
       {"{ head -c 5 > /dev/null && TOOL - OUT 50; } < PREFIXED", half},
       {"TOOL - - 50 < SRC > OUT", half},
-      // Into a pipe, written straight by the library.
+      // Into a pipe, a FIFO and a device, written straight by the library.
       {"TOOL SRC - 50 | cat > OUT", half},
       {"{ echo HEADER; TOOL SRC - 50; echo TRAILER; } | cat > OUT",
        "HEADER\n" + half + "TRAILER\n"},
+      {"cat FIFO > OUT & TOOL SRC - 50 > FIFO; wait", half},
+      {"TOOL SRC - 50 > /dev/null && echo done > OUT", "done\n"},
   };
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
     fs::remove(folder / "out");
-    EXPECT_EQ(
-        RunScript(c.script,
-                  {{"SRC", source}, {"OUT", folder / "out"}, {"PREFIXED", folder / "prefixed"}}),
-        0);
+    EXPECT_EQ(RunScript(c.script, {{"SRC", source},
+                                   {"OUT", folder / "out"},
+                                   {"PREFIXED", folder / "prefixed"},
+                                   {"FIFO", folder / "fifo"}}),
+              0);
     EXPECT_EQ(Bytes(folder / "out"), c.expected);
   }
 }
