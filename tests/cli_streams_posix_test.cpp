@@ -152,6 +152,34 @@ TEST(StandardStreams, OtherNamesOfStandardOutputAreDash) {
   }
 }
 
+// A reader that goes away, while the tool writes or before it starts, is
+// a failed write, said as for any stream: the image may be partly there.
+TEST(StandardStreams, AReaderGoneIsABrokenPipe) {
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(600, 400, 9)));
+  const std::string line =
+      std::string("zelvo-resize: standard output: cannot write the resized image: ") +
+      std::strerror(EPIPE) + "; part of it may have been written\n";
+  // More than a pipe holds, so the write waits until the reader is gone.
+  EXPECT_EQ(RunScript("{ TOOL SRC - 100 2> ERR; echo $? > CODE; } | head -c 1 > /dev/null",
+                      {{"SRC", source}, {"ERR", folder / "err"}, {"CODE", folder / "code"}}),
+            0);
+  EXPECT_EQ(Text(folder / "code"), "1\n");
+  EXPECT_EQ(Text(folder / "err"), line);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  Descriptor writeEnd{ends[1]};
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  Descriptor err;
+  err.fd = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = Spawn({Arg(source), "-", "100"}, nothing.fd, writeEnd.fd, err.fd);
+  EXPECT_EQ(ExitCode(pid), 1);
+  EXPECT_EQ(Text(folder / "err"), line);
+}
+
 // Without /proc mounted (in a mount namespace of the test's own, where it
 // may make one), "-" and the other names of standard input and output say
 // why they cannot be handed to the library; a named file is still resized.

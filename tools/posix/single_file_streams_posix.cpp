@@ -5,6 +5,7 @@
 // FIFO or a device, and through a relay only where the descriptor's offset
 // matters. A named source is opened once, here, and the library is handed
 // that very file, so a refusal is explained from what it read.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +53,21 @@ struct Sides {
 
 // A regular file is written at the descriptor's offset, and advances it,
 // only through the relay, as a block device is; a socket cannot be opened
-// by name. A pipe, a FIFO and a character device (a terminal, /dev/null)
-// have no offset and are written straight.
+// by name, and a descriptor open for reading only must fail as a write to
+// it does, not be opened anew for writing. A pipe, a FIFO and a character
+// device (a terminal, /dev/null) have no offset and are written straight.
 bool NeedsRelay(int fd) {
   struct stat info;
-  return fstat(fd, &info) != 0 || S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) ||
-         S_ISSOCK(info.st_mode);
+  const int flags = fcntl(fd, F_GETFL);
+  return fstat(fd, &info) != 0 || flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
+         S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode);
+}
+
+// The reason for a failed straight write: a pipe whose reader is gone
+// fails the library's open of it with ENXIO, where a write to the
+// descriptor fails with EPIPE, as it would have a moment later.
+std::string StraightWriteReason(uint32_t systemError) {
+  return DescribeSystemError(systemError == ENXIO ? static_cast<uint32_t>(EPIPE) : systemError);
 }
 
 // A standard descriptor that was closed at the start holds /dev/null now:
@@ -141,7 +151,7 @@ std::string StreamFailureLine(const SingleFile &file, Failure &&failure, const S
   if (!sourceFailed && sides.toStandardOutput) {
     // Written in place as it came: what went out before the failure stays.
     const std::string reason =
-        sides.relayed ? writeError : DescribeSystemError(failure.systemError);
+        sides.relayed ? writeError : StraightWriteReason(failure.systemError);
     return FileLine(sides.destinationShown, "cannot write the resized image" +
                                                 (reason.empty() ? "" : ": " + reason) +
                                                 "; part of it may have been written");
