@@ -318,13 +318,7 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   // An emulator holds descriptors and address space of its own, and a
   // sanitizer's shadow memory takes the address space: no limit there.
   const bool emulated = ToolUnderEmulator();
-#if defined(__SANITIZE_ADDRESS__)
-  const bool sanitized = true;
-#elif defined(__has_feature)
-  const bool sanitized = __has_feature(address_sanitizer);
-#else
-  const bool sanitized = false;
-#endif
+  const bool sanitized = BuiltWithAddressSanitizer();
   TempFolder folder;
   fs::create_directories(folder / "tree");
   fs::create_directories(folder / "out");

@@ -184,8 +184,8 @@ TEST(StandardStreams, AReaderGoneIsABrokenPipe) {
 // may make one), "-" and the other names of standard input and output say
 // why they cannot be handed to the library; a named file is still resized.
 TEST(StandardStreams, WithoutProcDashSaysWhy) {
-  if (ToolUnderEmulator()) {
-    GTEST_SKIP() << "the emulator reads /proc itself";
+  if (ToolUnderEmulator() || BuiltWithAddressSanitizer()) {
+    GTEST_SKIP() << "the emulator or the sanitizer reads /proc itself";
   }
   TempFolder folder;
   const fs::path source = folder / "source.bmp";
