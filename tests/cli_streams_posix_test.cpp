@@ -218,10 +218,18 @@ TEST(StandardStreams, WithoutProcDashSaysWhy) {
           mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
         return 77;
       }
+      // A build tree's run path relative to $ORIGIN (the Debian build's)
+      // is found by the loader through /proc.
+      if (RunScript("TOOL --version > /dev/null 2>&1", {}) != 0) {
+        return 78;
+      }
       return RunScript(c.script, paths);
     });
     if (child == 77) {
       GTEST_SKIP() << "no mount namespace of its own here";
+    }
+    if (child == 78) {
+      GTEST_SKIP() << "the tool cannot start without /proc here (its run path is $ORIGIN's)";
     }
     EXPECT_EQ(child, 0);
     EXPECT_EQ(Text(folder / "code"), std::to_string(c.code) + "\n");
