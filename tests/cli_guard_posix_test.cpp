@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The batch form against what another user or the caller's own shell can
-// do to it: standard descriptors closed at the start, a source or a folder
-// swapped for something else between a look and an open, trees deeper than
-// the descriptor limit, the address space or PATH_MAX allow, and links
-// planted on the way to the output folders.
+// The batch form (and the single-file form where it meets the same)
+// against what another user or the caller's own shell can do to it:
+// standard descriptors closed at the start, a source or a folder swapped
+// for something else between a look and an open, trees deeper than the
+// descriptor limit, the address space or PATH_MAX allow, and links planted
+// on the way to the output folders.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -165,6 +166,39 @@ TEST(BatchUnderAttack, ASourceSwappedForAFifoEndsAloneOrIsReadAsOpened) {
   }
 }
 
+// The single-file form: a source traded for another file around the tool's
+// open of it is resized, or refused and explained, as the one the tool
+// opened; the reason never comes from a second open by name.
+TEST(BatchUnderAttack, ASingleSourceRefusedIsExplainedFromTheFileTheLibraryRead) {
+  TempFolder folder;
+  fs::create_directories(folder / "in");
+  const fs::path source = folder / "in" / "a.bmp";
+  const fs::path other = folder / "in" / "b.bmp";
+  std::vector<uint8_t> alpha = EncodeBmp(PatternPixels(8, 6));
+  PutU16(alpha, 28, 32);
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  png.resize(80, 0);
+  const std::string says32 =
+      ": 32 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor "
+      "-alpha off)\n";
+  const std::string saysPng =
+      ": a PNG image, not a BMP file (ImageMagick: magick FILE -type truecolor -alpha off "
+      "NEW.bmp)\n";
+  for (const char *when : {"before", "after"}) {
+    SCOPED_TRACE(when);
+    WriteBytes(source, alpha);
+    WriteBytes(other, png);
+    const ToolRun run =
+        RunWithSwap({Arg(source), Arg(folder / "out.bmp"), "50"}, folder, "a.bmp", other, when);
+    EXPECT_EQ(run.exitCode, 1);
+    // Before the open the tool opened the PNG, after it the 32-bit file.
+    EXPECT_EQ(run.err,
+              "zelvo-resize: " + Arg(source) + (std::string(when) == "before" ? saysPng : says32));
+    EXPECT_EQ(ReadBytes(source), png);
+    EXPECT_FALSE(fs::exists(folder / "out.bmp"));
+  }
+}
+
 // A folder of the tree traded for a link to a folder the caller alone may
 // read, after the walk read its parent and before it entered it: one
 // failure line, and nothing read through the link.
@@ -284,13 +318,7 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   // An emulator holds descriptors and address space of its own, and a
   // sanitizer's shadow memory takes the address space: no limit there.
   const bool emulated = ToolUnderEmulator();
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr bool sanitized = true;
-#elif defined(__has_feature)
-  constexpr bool sanitized = __has_feature(address_sanitizer);
-#else
-  constexpr bool sanitized = false;
-#endif
+  const bool sanitized = BuiltWithAddressSanitizer();
   TempFolder folder;
   fs::create_directories(folder / "tree");
   fs::create_directories(folder / "out");

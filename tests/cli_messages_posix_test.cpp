@@ -96,19 +96,34 @@ int ToTerminal(const Arguments &arguments, const TempFolder &folder, std::string
   return code;
 }
 
+// Standard output by any of its names, a link of the user's to one of
+// them included, is "-": a terminal gets an image only when forced.
 TEST(MessagesOnPosix, NoImageToATerminalUnlessForced) {
   TempFolder folder;
   const std::string sample = ZELVO_SAMPLE_PATH;
-  std::string shown;
-  std::string err;
-  EXPECT_EQ(ToTerminal({sample, "-", "50"}, folder, &shown, &err), 2);
-  EXPECT_EQ(err,
-            "zelvo-resize: standard output: not writing a BMP image to a terminal; redirect it, "
-            "or use --force\n");
-  EXPECT_EQ(shown, "");
-  EXPECT_EQ(ToTerminal({"--force", sample, "-", "50"}, folder, &shown, &err), 0);
-  EXPECT_EQ(err, "");
-  EXPECT_EQ(shown.compare(0, 2, "BM"), 0);
+  fs::create_symlink("/dev/stdout", folder / "out-link");
+  const struct {
+    std::string name;
+    std::string shown;  // in the line
+  } cases[] = {
+      {"-", "standard output"},
+      {"/dev/stdout", "/dev/stdout"},
+      {"/dev/fd/1", "/dev/fd/1"},
+      {"/proc/self/fd/1", "/proc/self/fd/1"},
+      {Arg(folder / "out-link"), Arg(folder / "out-link")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string shown;
+    std::string err;
+    EXPECT_EQ(ToTerminal({sample, c.name, "50"}, folder, &shown, &err), 2);
+    EXPECT_EQ(err, "zelvo-resize: " + c.shown +
+                       ": not writing a BMP image to a terminal; redirect it, or use --force\n");
+    EXPECT_EQ(shown, "");
+    EXPECT_EQ(ToTerminal({"--force", sample, c.name, "50"}, folder, &shown, &err), 0);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(shown.compare(0, 2, "BM"), 0);
+  }
 }
 
 TEST(MessagesOnPosix, AnImageWithNoPixelsOnStandardOutput) {

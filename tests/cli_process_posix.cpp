@@ -92,4 +92,14 @@ bool ToolUnderEmulator() {
   return ToolCommandLine({}).size() > 1;
 }
 
+bool BuiltWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+  return __has_feature(address_sanitizer);
+#else
+  return false;
+#endif
+}
+
 }  // namespace zelvo_test

@@ -28,6 +28,11 @@ std::string ReadAll(int fd);
 // and descriptors of its own, so limits on them mean something else there.
 bool ToolUnderEmulator();
 
+// True when the tests, and so the tool beside them, are built with
+// AddressSanitizer: its shadow memory takes address space, and it reads
+// /proc itself.
+bool BuiltWithAddressSanitizer();
+
 struct Descriptor {
   int fd = -1;
   ~Descriptor() { Close(); }

@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "child_process_posix.h"
 #include "cli_process_posix.h"
 
 namespace zelvo_test {
@@ -74,15 +80,163 @@ TEST(StandardStreams, DashIsTheStreamAtItsOffsetNotTheFileBehindIt) {
       {"for i in 1 2 3; do TOOL SRC - 50 || exit 1; done > OUT", half + half + half},
       {"{ head -c 5 > /dev/null && TOOL - OUT 50; } < PREFIXED", half},
       {"TOOL - - 50 < SRC > OUT", half},
+      // Into a pipe, a FIFO and a device, written straight by the library.
+      {"TOOL SRC - 50 | cat > OUT", half},
+      {"{ echo HEADER; TOOL SRC - 50; echo TRAILER; } | cat > OUT",
+       "HEADER\n" + half + "TRAILER\n"},
+      {"cat FIFO > OUT & TOOL SRC - 50 > FIFO; wait", half},
+      {"TOOL SRC - 50 > /dev/null && echo done > OUT", "done\n"},
   };
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
     fs::remove(folder / "out");
-    EXPECT_EQ(
-        RunScript(c.script,
-                  {{"SRC", source}, {"OUT", folder / "out"}, {"PREFIXED", folder / "prefixed"}}),
-        0);
+    EXPECT_EQ(RunScript(c.script, {{"SRC", source},
+                                   {"OUT", folder / "out"},
+                                   {"PREFIXED", folder / "prefixed"},
+                                   {"FIFO", folder / "fifo"}}),
+              0);
     EXPECT_EQ(Bytes(folder / "out"), c.expected);
+  }
+}
+
+// Standard output by another of its names is "-": at the descriptor's
+// offset in a file, straight into a pipe, and never into the /dev/null that
+// stands in for it when it was closed at the start.
+TEST(StandardStreams, OtherNamesOfStandardOutputAreDash) {
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(30, 20, 3)));
+  ASSERT_EQ(Resize(source, folder / "half.bmp", 50), ZELVO_STATUS_DONE);
+  const std::string half = Bytes(folder / "half.bmp");
+  fs::create_symlink("/dev/stdout", folder / "link");
+  const std::vector<std::pair<std::string, fs::path>> paths = {
+      {"SRC", source}, {"OUT", folder / "out"}, {"ERR", folder / "err"}, {"LINK", folder / "link"}};
+  const std::string badDescriptor = std::string(": ") + std::strerror(EBADF) + "\n";
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"/dev/stdout", "/dev/stdout"},
+      {"/dev/fd/1", "/dev/fd/1"},
+      {"/proc/self/fd/1", "/proc/self/fd/1"},
+      {"LINK", Arg(folder / "link")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunScript("{ echo HEADER; TOOL SRC " + c.name + " 50; echo TRAILER; } > OUT", paths),
+              0);
+    EXPECT_EQ(Bytes(folder / "out"), "HEADER\n" + half + "TRAILER\n");
+    EXPECT_EQ(RunScript("TOOL SRC " + c.name + " 50 | cat > OUT", paths), 0);
+    EXPECT_EQ(Bytes(folder / "out"), half);
+    EXPECT_EQ(RunScript("TOOL SRC " + c.name + " 50 >&- 2> ERR", paths), 1);
+    EXPECT_EQ(Text(folder / "err"), "zelvo-resize: " + c.shown + badDescriptor);
+  }
+  // The process's own number: the shell that runs the script becomes the
+  // tool.
+  EXPECT_EQ(RunScript("echo HEADER > OUT; exec TOOL SRC /proc/$$/fd/1 50 >> OUT", paths), 0);
+  EXPECT_EQ(Bytes(folder / "out"), "HEADER\n" + half);
+  EXPECT_EQ(RunScript("exec TOOL SRC /proc/$$/fd/1 50 >&- 2> ERR", paths), 1);
+  const std::string err = Text(folder / "err");
+  EXPECT_EQ(err.compare(0, 20, "zelvo-resize: /proc/"), 0) << err;
+  EXPECT_EQ(err.substr(err.size() - badDescriptor.size() - 5), "/fd/1" + badDescriptor) << err;
+  // Standard input closed at the start, by any name: nothing is written.
+  for (const std::string name : {"-", "/dev/stdin", "/dev/fd/0"}) {
+    SCOPED_TRACE(name);
+    fs::remove(folder / "out");
+    EXPECT_EQ(RunScript("TOOL " + name + " OUT 50 <&- 2> ERR", paths), 1);
+    EXPECT_EQ(
+        Text(folder / "err"),
+        "zelvo-resize: " + (name == "-" ? std::string("standard input") : name) + badDescriptor);
+    EXPECT_FALSE(fs::exists(folder / "out"));
+  }
+}
+
+// A reader that goes away, while the tool writes or before it starts, is
+// a failed write, said as for any stream: the image may be partly there.
+TEST(StandardStreams, AReaderGoneIsABrokenPipe) {
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(600, 400, 9)));
+  const std::string line =
+      std::string("zelvo-resize: standard output: cannot write the resized image: ") +
+      std::strerror(EPIPE) + "; part of it may have been written\n";
+  // More than a pipe holds, so the write waits until the reader is gone.
+  EXPECT_EQ(RunScript("{ TOOL SRC - 100 2> ERR; echo $? > CODE; } | head -c 1 > /dev/null",
+                      {{"SRC", source}, {"ERR", folder / "err"}, {"CODE", folder / "code"}}),
+            0);
+  EXPECT_EQ(Text(folder / "code"), "1\n");
+  EXPECT_EQ(Text(folder / "err"), line);
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  Descriptor writeEnd{ends[1]};
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  Descriptor err;
+  err.fd = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  const pid_t pid = Spawn({Arg(source), "-", "100"}, nothing.fd, writeEnd.fd, err.fd);
+  EXPECT_EQ(ExitCode(pid), 1);
+  EXPECT_EQ(Text(folder / "err"), line);
+}
+
+// Without /proc mounted (in a mount namespace of the test's own, where it
+// may make one), "-" and the other names of standard input and output say
+// why they cannot be handed to the library; a named file is still resized.
+TEST(StandardStreams, WithoutProcDashSaysWhy) {
+  if (ToolUnderEmulator() || BuiltWithAddressSanitizer()) {
+    GTEST_SKIP() << "the emulator or the sanitizer reads /proc itself";
+  }
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(30, 20, 5)));
+  ASSERT_EQ(Resize(source, folder / "half.bmp", 50), ZELVO_STATUS_DONE);
+  const std::vector<std::pair<std::string, fs::path>> paths = {
+      {"SRC", source}, {"OUT", folder / "out"}, {"ERR", folder / "err"}, {"CODE", folder / "code"}};
+  const std::string why =
+      ": /proc is not mounted: standard input and output are handed to the library as "
+      "/proc/self/fd/N\n";
+  const struct {
+    const char *script;  // its exit code into CODE
+    int code;
+    std::string err;
+  } cases[] = {
+      {"TOOL SRC - 50 > OUT 2> ERR; echo $? > CODE", 1, "standard output" + why},
+      {"{ TOOL SRC - 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "standard output" + why},
+      {"{ TOOL SRC /dev/stdout 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "/dev/stdout" + why},
+      {"TOOL - OUT 50 < SRC 2> ERR; echo $? > CODE", 1, "standard input" + why},
+      {"TOOL SRC OUT 50 2> ERR; echo $? > CODE", 0, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.script);
+    fs::remove(folder / "code");
+    const int child = InChild([&] {
+      if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+        return 77;
+      }
+      if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+          mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+        return 77;
+      }
+      // A build tree's run path relative to $ORIGIN (the Debian build's)
+      // is found by the loader through /proc.
+      if (RunScript("TOOL --version > /dev/null 2>&1", {}) != 0) {
+        return 78;
+      }
+      return RunScript(c.script, paths);
+    });
+    if (child == 77) {
+      GTEST_SKIP() << "no mount namespace of its own here";
+    }
+    if (child == 78) {
+      GTEST_SKIP() << "the tool cannot start without /proc here (its run path is $ORIGIN's)";
+    }
+    EXPECT_EQ(child, 0);
+    EXPECT_EQ(Text(folder / "code"), std::to_string(c.code) + "\n");
+    EXPECT_EQ(Text(folder / "err"), c.err.empty() ? "" : "zelvo-resize: " + c.err);
+    if (c.code == 0) {
+      EXPECT_EQ(Bytes(folder / "out"), Bytes(folder / "half.bmp"));
+    }
   }
 }
 

@@ -214,7 +214,8 @@ void ResizeOne(BatchState &state, WorkItem &item) {
   } else {
     // An output with no pixels (a side of 0 at this percent) is written as
     // the format allows, with a warning.
-    const std::string warning = EmptyFileWarning(DestinationShown(item), destination);
+    const std::string warning =
+        EmptyFileWarning([&item] { return DestinationShown(item); }, destination);
     if (!warning.empty()) {
       state.output.PrintLine(warning);
     }

@@ -24,6 +24,13 @@ std::string UnexplainedRefusal(int32_t status) {
 
 }  // namespace
 
+std::string UnreadRefusal(int32_t status) {
+  return status == ZELVO_STATUS_SOURCE_TOO_SHORT
+             ? "too short to be a BMP file"
+             : "not a BMP file this library resizes (what it read cannot be read again to say "
+               "why)";
+}
+
 std::string RefusalReason(const std::string &sourceFile, const std::string &sourceStart,
                           const uint64_t *streamLength, int32_t status, int32_t percent) {
   std::vector<uint8_t> bytes;

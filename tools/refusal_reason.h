@@ -16,6 +16,11 @@ namespace zelvo_tool {
 std::string RefusalReason(const std::string &sourceFile, const std::string &sourceStart,
                           const uint64_t *streamLength, int32_t status, int32_t percent);
 
+// The reason for a status of 2 or 3 from a source that cannot be read
+// again (a stream the library opened by name, or any file without /proc to
+// hand the library the one the tool opened): what the status alone says.
+std::string UnreadRefusal(int32_t status);
+
 }  // namespace zelvo_tool
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "ZelvoResizer.h"
 #include "batch_guards.h"
+#include "core/source_judgement.h"
 #include "file_names.h"
 #include "name_quoting.h"
 #include "refusal_reason.h"
@@ -56,6 +57,9 @@ std::string FailureLine(const Failure &failure) {
       return FileLine(failure.source, "cannot open the file for reading" + Because(reason));
     case ZELVO_STATUS_SOURCE_TOO_SHORT:
     case ZELVO_STATUS_SOURCE_REFUSED:
+      if (failure.sourceUnread) {
+        return FileLine(failure.source, UnreadRefusal(failure.status));
+      }
       return FileLine(failure.source,
                       RefusalReason(failure.sourceFile, failure.sourceStart,
                                     failure.sourceLengthKnown ? &failure.sourceLength : nullptr,
@@ -82,14 +86,31 @@ std::string EmptyImageWarning(const std::string &name, const uint8_t *header, si
                             " pixels, which most programs cannot show");
 }
 
+std::string EmptyResultWarning(const std::string &name, const std::string &sourceStart,
+                               int32_t percent) {
+  zelvo::SourceJudgement judgement;
+  if (!zelvo::JudgeSourceStart(reinterpret_cast<const uint8_t *>(sourceStart.data()),
+                               sourceStart.size(), nullptr, percent, &judgement) ||
+      (judgement.newWidth != 0 && judgement.newHeight != 0)) {
+    return std::string();
+  }
+  return FileLine(name, "warning: the resized image is " + std::to_string(judgement.newWidth) +
+                            " x " + std::to_string(judgement.newHeight) +
+                            " pixels, which most programs cannot show");
+}
+
 std::string EmptyFileWarning(const std::string &name, const std::string &file) {
+  return EmptyFileWarning([&name] { return name; }, file);
+}
+
+std::string EmptyFileWarning(const std::function<std::string()> &name, const std::string &file) {
   std::vector<uint8_t> header;
   uint64_t length = 0;
   if (FileSize(file) != kEmptyImageSize ||
       !ReadFileStart(file, kEmptyImageSize, &header, &length)) {
     return std::string();
   }
-  return EmptyImageWarning(name, header.data(), header.size());
+  return EmptyImageWarning(name(), header.data(), header.size());
 }
 
 }  // namespace zelvo_tool

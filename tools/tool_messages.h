@@ -5,6 +5,7 @@
 #define ZELVO_TOOLS_TOOL_MESSAGES_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zelvo_tool {
@@ -17,6 +18,10 @@ struct Failure {
   std::string sourceStart;  // without sourceFile: the first bytes the library read
   bool sourceLengthKnown;   // and whether the stream's whole length is known:
   uint64_t sourceLength;
+  // Neither: what the library read cannot be read again (a FIFO or a
+  // device it opened by name, any file without /proc), so no reason is
+  // given beyond the status.
+  bool sourceUnread;
   std::string destinationFile;  // looked at to tell what a failed write left there
   int32_t percent;
   int32_t status;
@@ -44,8 +49,15 @@ constexpr uint64_t kEmptyImageSize = 54;
 // output with no pixels, which the format allows but no viewer shows; empty
 // when the output holds pixels or is no BMP file.
 std::string EmptyImageWarning(const std::string &name, const uint8_t *header, size_t size);
+// The same for an image written where it cannot be read back (a pipe),
+// from the first size bytes of its source and the percent.
+std::string EmptyResultWarning(const std::string &name, const std::string &sourceStart,
+                               int32_t percent);
 // The same for the file the library wrote.
 std::string EmptyFileWarning(const std::string &name, const std::string &file);
+// The same, the name made only for the warning: a deep tree's names are
+// long.
+std::string EmptyFileWarning(const std::function<std::string()> &name, const std::string &file);
 
 }  // namespace zelvo_tool
 

@@ -77,12 +77,15 @@ int EnterOrMake(int parent, const std::string &name, const std::function<std::st
   return -1;
 }
 
-// The identity of folder, made or entered as path; false with why.
-bool Identity(int folder, const std::string &path, FolderIdentity *identity, std::string *why) {
+// The identity of folder, made or entered as path; false with why. The
+// path, as long as the tree is deep, is built only for that line.
+bool Identity(int folder, const std::function<std::string()> &path, FolderIdentity *identity,
+              std::string *why) {
   if (IdentityOfFd(folder, identity)) {
     return true;
   }
-  *why = SystemReason("cannot enter the folder " + path, errno);
+  const int error = errno;
+  *why = SystemReason("cannot enter the folder " + path(), error);
   return false;
 }
 
@@ -142,10 +145,10 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
   size_t level = common;  // folder is the output folder of chain_[level - 1]
   if (folder.get() < 0) {
     bool made = false;
-    folder.Reset(EnterTop(
-        top_, treeName_, [this] { return OutputPath(0); }, &made, why));
+    const auto path = [this] { return OutputPath(0); };
+    folder.Reset(EnterTop(top_, treeName_, path, &made, why));
     FolderIdentity identity{};
-    if (folder.get() < 0 || !Identity(folder.get(), OutputPath(0), &identity, why)) {
+    if (folder.get() < 0 || !Identity(folder.get(), path, &identity, why)) {
       return nullptr;
     }
     Record(0, identity, made);
@@ -154,11 +157,10 @@ std::shared_ptr<const OutputFolder> OutputFolders::MakeChain(size_t common, size
   for (; level < chain_.size(); ++level) {
     bool made = false;
     Descriptor next;
-    next.Reset(EnterOrMake(
-        folder.get(), chain_[level]->name, [this, level] { return OutputPath(level); }, &made,
-        why));
+    const auto path = [this, level] { return OutputPath(level); };
+    next.Reset(EnterOrMake(folder.get(), chain_[level]->name, path, &made, why));
     FolderIdentity identity{};
-    if (next.get() < 0 || !Identity(next.get(), OutputPath(level), &identity, why)) {
+    if (next.get() < 0 || !Identity(next.get(), path, &identity, why)) {
       return nullptr;
     }
     Record(level, identity, made);
