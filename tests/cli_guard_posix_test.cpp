@@ -334,7 +334,7 @@ TEST(BatchUnderAttack, ADeepTreeIsWalkedUnderLimitsAndPastPathMax) {
   }
   const ToolRun run =
       RunToolPrepared({"-r", "-p", "50", "-o", Arg(folder / "out"), Arg(folder / "tree")},
-                      folder / "errors.txt", [emulated] {
+                      folder / "errors.txt", [emulated, sanitized] {
                         const rlimit descriptors{64, 64};
                         const rlimit space{1u << 30, 1u << 30};
                         return emulated || (setrlimit(RLIMIT_NOFILE, &descriptors) == 0 &&
