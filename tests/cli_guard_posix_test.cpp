@@ -178,12 +178,11 @@ TEST(BatchUnderAttack, ASingleSourceRefusedIsExplainedFromTheFileTheLibraryRead)
   PutU16(alpha, 28, 32);
   std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   png.resize(80, 0);
-  const std::string says32 =
-      ": 32 bits per pixel; only 24-bit BMP files are resized (ImageMagick: -type truecolor "
-      "-alpha off)\n";
-  const std::string saysPng =
-      ": a PNG image, not a BMP file (ImageMagick: magick FILE -type truecolor -alpha off "
-      "NEW.bmp)\n";
+  const std::string hint =
+      " (ImageMagick 7: magick FILE -type truecolor -alpha off NEW.bmp; ImageMagick 6: convert "
+      "FILE -type truecolor -alpha off NEW.bmp)\n";
+  const std::string says32 = ": 32 bits per pixel; only 24-bit BMP files are resized" + hint;
+  const std::string saysPng = ": a PNG image, not a BMP file" + hint;
   for (const char *when : {"before", "after"}) {
     SCOPED_TRACE(when);
     WriteBytes(source, alpha);
