@@ -219,7 +219,7 @@ typedef char16_t ZelvoPathChar;
 /* The version of the library this header comes with, as its package and
    CMake know it; compare at compile time: #if ZELVO_VERSION_MAJOR > 1 ... */
 #define ZELVO_VERSION_MAJOR 1
-#define ZELVO_VERSION_MINOR 1
+#define ZELVO_VERSION_MINOR 2
 #define ZELVO_VERSION_PATCH 0
 
 #define ZELVO_STATUS_DONE 999
