@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "file/spill_file.h"
 #include "linux/eintr.h"
@@ -49,7 +50,11 @@ int CreateAndUnlink(const char *folder) {
     errno = ENAMETOOLONG;
     return -1;
   }
-  const int fd = RetryOnInterrupt([&] { return mkostemp(path, O_CLOEXEC); });
+  // A failed try leaves the template's last six characters changed.
+  const int fd = RetryOnInterrupt([&] {
+    std::memcpy(path + length - 6, "XXXXXX", 6);
+    return mkostemp(path, O_CLOEXEC);
+  });
   if (fd >= 0 && unlink(path) != 0) {
     const int error = errno;
     close(fd);
