@@ -5,10 +5,13 @@
 // lowest free numbers, so such a name must never reach one of them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process_posix.h"
@@ -17,7 +20,16 @@
 namespace zelvo_test {
 namespace {
 
-enum class Form { kProcSelf, kProcPid, kThreadSelf, kDevFd, kStandard, kLink, kFolderLink };
+enum class Form {
+  kProcSelf,
+  kProcPid,
+  kThreadSelf,
+  kDevFd,
+  kStandard,
+  kLink,
+  kFolderLink,
+  kOtherThreadLink
+};
 
 struct NameCase {
   int fd;
@@ -26,12 +38,28 @@ struct NameCase {
 
 std::string FormName(Form form) {
   const char *const names[] = {"ProcSelf", "ProcPid",  "ThreadSelf", "DevFd",
-                               "Standard", "LinkToIt", "FolderLink"};
+                               "Standard", "LinkToIt", "FolderLink", "OtherThreadLink"};
   return names[static_cast<int>(form)];
 }
 
 void PrintTo(const NameCase &c, std::ostream *out) {
   *out << "descriptor " << c.fd << " as " << FormName(c.form);
+}
+
+// A thread that idles until the process ends; its id. Another thread's
+// descriptor folder lists the same descriptors as the caller's own.
+pid_t StartIdleThread() {
+  static std::atomic<pid_t> started{0};
+  std::thread([] {
+    started = static_cast<pid_t>(syscall(SYS_gettid));
+    for (;;) {
+      pause();
+    }
+  }).detach();
+  while (started == 0) {
+    std::this_thread::yield();
+  }
+  return started;
 }
 
 // The name of descriptor fd in the form asked for, made in the calling
@@ -57,6 +85,10 @@ fs::path NameOf(int fd, Form form, const fs::path &folder) {
     case Form::kFolderLink:
       fs::create_symlink("/dev/fd", folder / "descriptors");
       return folder / "descriptors" / number;
+    case Form::kOtherThreadLink:
+      fs::create_symlink("/proc/self/task/" + std::to_string(StartIdleThread()) + "/fd",
+                         folder / "descriptors");
+      return folder / "descriptors" / number;
   }
   return {};
 }
@@ -67,9 +99,11 @@ fs::path NameOf(int fd, Form form, const fs::path &folder) {
 std::vector<NameCase> CasesFor(bool source) {
   std::vector<NameCase> cases;
   for (int fd = 0; fd <= 3; ++fd) {
-    for (const Form form : {Form::kProcSelf, Form::kProcPid, Form::kThreadSelf, Form::kDevFd,
-                            Form::kStandard, Form::kLink, Form::kFolderLink}) {
-      if ((form != Form::kStandard || fd < 3) && (form != Form::kFolderLink || !source)) {
+    for (const Form form :
+         {Form::kProcSelf, Form::kProcPid, Form::kThreadSelf, Form::kDevFd, Form::kStandard,
+          Form::kLink, Form::kFolderLink, Form::kOtherThreadLink}) {
+      const bool walked = form == Form::kFolderLink || form == Form::kOtherThreadLink;
+      if ((form != Form::kStandard || fd < 3) && (!walked || !source)) {
         cases.push_back(NameCase{fd, form});
       }
     }

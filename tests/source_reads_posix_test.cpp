@@ -364,6 +364,50 @@ TEST(SourceReads, AStreamPassesOverAGapInLargeReads) {
   EXPECT_LE(reads, source.size() / 4096 + 64);
 }
 
+TEST(SourceReads, AStreamIsHeldWhereTheFileSystemHasNoNamelessFiles) {
+  // A top-down pipe into a FIFO is held in TMPDIR. Where the file system
+  // refuses O_TMPFILE (overlayfs before Linux 6.6, NFS), the copy takes a
+  // fresh name that goes at once: the bytes of the file form, and nothing
+  // left behind.
+  SourceLayout topDown;
+  topDown.topDown = true;
+  const auto source = EncodeBmp(PatternPixels(300, 200), topDown);
+  TempFolder folder;
+  WriteBytes(folder / "in.bmp", source);
+  ASSERT_EQ(Resize(folder / "in.bmp", folder / "by-path.bmp", 150), kDone);
+  fs::create_directory(folder / "spill");
+  const fs::path fifo = folder / "out.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // A writer of the test's own keeps the reader from its end of file until
+  // the child is done.
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const int keeper = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(keeper, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
+  std::vector<uint8_t> received;
+  std::thread drain([&] {
+    uint8_t chunk[65536];
+    for (ssize_t got; (got = read(reader, chunk, sizeof chunk)) > 0;) {
+      received.insert(received.end(), chunk, chunk + got);
+    }
+  });
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  std::thread writer = FeedAndClose(ends[1], source);
+  int error = 0;
+  const int32_t status = ResizeWithFaults(
+      "/dev/stdin", fifo, {"ZELVO_FAULT_NO_TMPFILE=1", "TMPDIR=" + (folder / "spill").string()},
+      &error, 150, ends[0]);
+  writer.join();
+  close(keeper);
+  drain.join();
+  close(reader);
+  EXPECT_EQ(status, kDone) << "errno " << error;
+  EXPECT_EQ(received, ReadBytes(folder / "by-path.bmp"));
+  EXPECT_TRUE(fs::is_empty(folder / "spill"));
+}
+
 TEST(SourceReads, AFailedOrShortReadInTheMiddleRefusesTheSource) {
   // At 50% the 300 sampled rows of 3000 bytes are read in about seven runs
   // and written in about three bands; the offsets fall in the first run, in

@@ -125,13 +125,22 @@ bool SameObject(const struct stat &a, const struct stat &b) {
 }
 
 // Whether folder is this process's own descriptor folder (/proc/PID/fd, or
-// the calling thread's /proc/PID/task/TID/fd), however the walk reached it.
+// /proc/PID/task/TID/fd of any of its threads, which share one table),
+// however the walk reached it.
 bool IsOwnDescriptorFolder(int folder) {
   struct stat here;
   struct stat own;
-  return fstat(folder, &here) == 0 &&
-         ((fstatat(folder, "../../self/fd", &own, 0) == 0 && SameObject(here, own)) ||
-          (fstatat(folder, "../../../../thread-self/fd", &own, 0) == 0 && SameObject(here, own)));
+  if (fstat(folder, &here) != 0) {
+    return false;
+  }
+  if (fstatat(folder, "../../self/fd", &own, 0) == 0 && SameObject(here, own)) {
+    return true;
+  }
+  // A thread's: the "fd" of a folder in this process's task folder.
+  struct stat tasks;
+  return fstatat(folder, "../fd", &own, 0) == 0 && SameObject(here, own) &&
+         fstatat(folder, "../..", &tasks, 0) == 0 &&
+         fstatat(folder, "../../../../self/task", &own, 0) == 0 && SameObject(tasks, own);
 }
 
 // An entry of this process's descriptor folder is one of its descriptors,

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Linux implementation of the spill file: O_TMPFILE, so the file never has
-// a name, and O_EXCL, so it can never be given one.
+// a name, and O_EXCL, so it can never be given one; on a file system
+// without it, a fresh name given up as soon as the file is made.
 #include <fcntl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "file/spill_file.h"
 #include "linux/eintr.h"
@@ -30,6 +34,36 @@ const char *TemporaryFolder() {
   return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
 }
 
+// O_TMPFILE refused by the file system (overlayfs before Linux 6.6, NFS,
+// FUSE before 6.1, vfat), or by a kernel without it (EISDIR).
+bool NoNamelessFiles(int error) {
+  return error == EOPNOTSUPP || error == EISDIR;
+}
+
+// Where there is no nameless file: a fresh name, taken only where nothing
+// has it, and given up at once, as tmpfile(3) does; only a kill between the
+// two leaves the file behind.
+int CreateAndUnlink(const char *folder) {
+  char path[PATH_MAX];
+  const int length = std::snprintf(path, sizeof path, "%s/.zelvo-spill-XXXXXX", folder);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  // A failed try leaves the template's last six characters changed.
+  const int fd = RetryOnInterrupt([&] {
+    std::memcpy(path + length - 6, "XXXXXX", 6);
+    return mkostemp(path, O_CLOEXEC);
+  });
+  if (fd >= 0 && unlink(path) != 0) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 SpillFile::~SpillFile() {
@@ -40,8 +74,11 @@ SpillFile::~SpillFile() {
 
 bool SpillFile::Create() {
   const char *folder = TemporaryFolder();
-  const int fd =
+  int fd =
       RetryOnInterrupt([&] { return open(folder, O_TMPFILE | O_EXCL | O_RDWR | O_CLOEXEC, 0600); });
+  if (fd < 0 && NoNamelessFiles(errno)) {
+    fd = CreateAndUnlink(folder);
+  }
   if (fd < 0) {
     error_ = LastSystemError();
     return false;

@@ -30,6 +30,8 @@
                             RENAME_EXCHANGE), as another user who may
                             rename in the folder would make them
      ZELVO_FAULT_SWAP_WHEN  "before" (the default) or "after" that open
+     ZELVO_FAULT_NO_TMPFILE "1": every open with O_TMPFILE fails with
+                            EOPNOTSUPP, as on a file system without it
      ZELVO_FAULT_COUNT_READS  a file that gets, as the process exits, the
                             number of read() calls made on ZELVO_FAULT_PATH
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
@@ -76,7 +78,18 @@ static const char *setting(const char *name) {
   return value != NULL && value[0] != '\0' ? value : NULL;
 }
 
+static int tmpfile_refused(int flags) {
+  if ((flags & O_TMPFILE) == O_TMPFILE && setting("ZELVO_FAULT_NO_TMPFILE") != NULL) {
+    errno = EOPNOTSUPP;
+    return 1;
+  }
+  return 0;
+}
+
 static int watched_open(const char *name, const char *path, int flags, mode_t mode) {
+  if (tmpfile_refused(flags)) {
+    return -1;
+  }
   const char *watched = setting("ZELVO_FAULT_PATH");
   const int is_watched = watched != NULL && strcmp(path, watched) == 0;
   open_fn real = (open_fn)dlsym(RTLD_NEXT, name);
@@ -221,6 +234,9 @@ static void swap_places(int folder, const char *path, const char *when) {
       va_start(arguments, flags);                          \
       mode = (mode_t)va_arg(arguments, int);               \
       va_end(arguments);                                   \
+    }                                                      \
+    if (tmpfile_refused(flags)) {                          \
+      return -1;                                           \
     }                                                      \
     swap_places(folder, path, "before");                   \
     openat_fn real = (openat_fn)dlsym(RTLD_NEXT, #name);   \
