@@ -121,8 +121,10 @@ TEST_F(HeldSource, ItsNameCannotBeGivenToAnotherFileWhileHeld) {
     CloseHandle(writer);
   }
   EXPECT_TRUE(LibraryOpens(L"a.bmp"));
-  // Another destination leaves the hold as it was.
+  // Another destination leaves the hold as it was; a device's is not
+  // opened to find out.
   file.LetReplaceThrough(Name(L"other.bmp"));
+  file.LetReplaceThrough("NUL");
   ExpectNameHeld();
   ExpectTold(file, kNotABitmap);
   file.Close();

@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 
+#include "../resize/windows/long_path_windows.h"
 #include "batch_guards.h"
 #include "source_file.h"
 #include "tool_messages.h"
@@ -39,13 +40,14 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION &a, const BY_HANDLE_FILE_INFO
 }
 
 // Whether path leads to the file held. Attributes alone are asked for,
-// which no sharing refuses, and no data is read.
+// which no sharing refuses, and no data is read; a device's name is not
+// opened at all (a port's open is exclusive).
 bool NameLeadsTo(const std::string &path, HANDLE held) {
   std::wstring systemPath;
   std::string why;
   BY_HANDLE_FILE_INFORMATION heldInformation;
   BY_HANDLE_FILE_INFORMATION namedInformation;
-  if (!ToSystemPath(path, &systemPath, &why) ||
+  if (!ToSystemPath(path, &systemPath, &why) || zelvo::NamesDevice(systemPath) ||
       !GetFileInformationByHandle(held, &heldInformation)) {
     return false;
   }
