@@ -123,6 +123,9 @@ endif()
 if(TARGET zelvo-resize)
   # The Windows tool's decisions as units, from their sources.
   add_executable(zelvo_tool_windows_unit_tests tool_windows_units_test.cpp
+    source_hold_windows_test.cpp
+    "${PROJECT_SOURCE_DIR}/tools/source_file.cpp"
+    "${PROJECT_SOURCE_DIR}/tools/windows/source_file_windows.cpp"
     "${PROJECT_SOURCE_DIR}/tools/file_names.cpp"
     "${PROJECT_SOURCE_DIR}/tools/windows/file_names_windows.cpp"
     "${PROJECT_SOURCE_DIR}/tools/windows/system_path_windows.cpp"

@@ -137,8 +137,8 @@ std::string LibraryDestination(const WorkItem &item) {
 
 // A run out of descriptors is the run's doing, not the file's, so say so;
 // otherwise the system's reason (LastSystemError right after the failed
-// call) and, for a refused source, the reason read again from the file the
-// library was handed, while it is still open.
+// call) and, for a refused source, the reason read from the very file the
+// library was handed, while the tool still holds it.
 std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int32_t status,
                              uint32_t systemError) {
   std::string why;
@@ -151,8 +151,7 @@ std::string BatchFailureLine(const BatchState &state, const WorkItem &item, int3
   Failure failure{};
   failure.source = SourceShown(item);
   failure.destination = DestinationShown(item);
-  failure.sourceFile =
-      item.opened.LibraryName().empty() ? failure.source : item.opened.LibraryName();
+  item.opened.TellRefusalSource(&failure);
   failure.destinationFile = LibraryDestination(item);
   failure.percent = state.options->percent;
   failure.status = status;
@@ -205,6 +204,8 @@ void ResizeOne(BatchState &state, WorkItem &item) {
     Fail(state, FileLine(SourceShown(item), "the name is not valid UTF-8"));
     return;
   }
+  // With --overwrite a source in FOLDER itself is its own destination.
+  item.opened.LetReplaceThrough(destination);
   const int32_t status =
       BitmapResize(source16.c_str(), destination16.c_str(), state.options->percent);
   const uint32_t systemError = LastSystemError();

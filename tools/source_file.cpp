@@ -12,7 +12,9 @@ SourceFile::~SourceFile() {
 }
 
 SourceFile::SourceFile(SourceFile &&other) noexcept
-    : handle_(other.handle_), libraryName_(std::move(other.libraryName_)) {
+    : handle_(other.handle_),
+      libraryName_(std::move(other.libraryName_)),
+      sharesDeletion_(other.sharesDeletion_) {
   other.handle_ = -1;
 }
 
@@ -21,6 +23,7 @@ SourceFile &SourceFile::operator=(SourceFile &&other) noexcept {
     Close();
     handle_ = other.handle_;
     libraryName_ = std::move(other.libraryName_);
+    sharesDeletion_ = other.sharesDeletion_;
     other.handle_ = -1;
   }
   return *this;

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 // A source opened once by the tool, without waiting, before the library
-// reads it: the library is handed that very file, so what was checked is
-// what is read, whatever is renamed in between. One implementation per
-// system, in posix/ and windows/.
+// reads it: on Linux the library is handed that very file, on Windows the
+// file is held so that its name cannot lead elsewhere until the call is
+// over; either way what was checked is what is read, and a refusal is
+// explained from that file. One implementation per system, in posix/ and
+// windows/.
 #ifndef ZELVO_TOOLS_SOURCE_FILE_H
 #define ZELVO_TOOLS_SOURCE_FILE_H
 
@@ -10,6 +12,8 @@
 #include <string>
 
 namespace zelvo_tool {
+
+struct Failure;
 
 enum class SourceKind {
   kFile,    // a regular file, open
@@ -46,9 +50,20 @@ class SourceFile {
   void Adopt(intptr_t handle);
   void Close();
 
+  // Before the library is called with destination: where that names this
+  // very file (a file resized over itself), whatever the tool holds must
+  // let the library's replace of it through.
+  void LetReplaceThrough(const std::string &destination);
+
+  // Fills in failure where a refusal's reason comes from: the very file
+  // the library was handed, never its name opened again; or, where that
+  // cannot be had, that the reason is the status alone.
+  void TellRefusalSource(Failure *failure) const;
+
  private:
   intptr_t handle_ = -1;
   std::string libraryName_;
+  bool sharesDeletion_ = false;  // Windows: held so that the call may replace it
 };
 
 }  // namespace zelvo_tool

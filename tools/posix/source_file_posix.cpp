@@ -12,6 +12,7 @@
 
 #include "posix/source_file_posix.h"
 #include "source_file.h"
+#include "tool_messages.h"
 
 namespace zelvo_tool {
 
@@ -27,6 +28,16 @@ void SourceFile::Adopt(intptr_t handle) {
   Close();
   handle_ = handle;
   libraryName_ = "/proc/self/fd/" + std::to_string(handle);
+}
+
+// The descriptor holds no open of the file's data, and a rename over an
+// open file is allowed: nothing to let through.
+void SourceFile::LetReplaceThrough(const std::string &) {}
+
+// /proc/self/fd/N reaches the very inode the library read.
+void SourceFile::TellRefusalSource(Failure *failure) const {
+  failure->sourceFile = libraryName_;
+  failure->sourceUnread = libraryName_.empty();
 }
 
 bool OpenFilesCanBeHandedOver(std::string *why) {
