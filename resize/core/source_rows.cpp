@@ -20,8 +20,7 @@ constexpr uint64_t kCoalescedGapBytes = 4096;
 bool SourceRows::Reserve() {
   // One byte more, so the last pixel held can move as a 4-byte load.
   capacity_ = kRunBytes;
-  run_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_) + 1]);
-  return run_ != nullptr;
+  return run_.Allocate(static_cast<size_t>(capacity_) + 1, false);
 }
 
 ReadStatus SourceRows::Read(uint64_t offset, uint8_t *buffer, size_t size) {

@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "core/aligned_buffer.h"
 #include "core/bitmap_records.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
@@ -58,7 +58,7 @@ class SourceRows {
   uint64_t heldFrom_ = 0;
   const uint8_t *headers_;
   SourceGeometry geometry_;
-  std::unique_ptr<uint8_t[]> run_;
+  AlignedBuffer run_;
   uint64_t capacity_ = 0;
   uint64_t runLow_ = 0;            // first source row held
   uint64_t runRows_ = 0;           // rows held from runLow_ on

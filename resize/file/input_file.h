@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "core/aligned_buffer.h"
 #include "file/native_path.h"
 #include "file/system_error.h"
 
@@ -86,7 +86,7 @@ class InputFile {
   uint64_t length_ = 0;    // of a file that can seek, when it was opened
   uint64_t position_ = 0;  // where the next read in order starts
   SystemError error_ = 0;
-  std::unique_ptr<uint8_t[]> skipBlock_;  // made at the first large gap
+  AlignedBuffer skipBlock_;  // made at the first large gap
 };
 
 }  // namespace zelvo
