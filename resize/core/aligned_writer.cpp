@@ -68,10 +68,9 @@ bool AlignedWriter::Write(uint64_t offset, const uint8_t *data, size_t size) {
   if (failed_) {
     return false;
   }
-  // A write that ends where the gathered bytes start (a walk going down
-  // the file) is taken block by block from its end, so each block is
-  // gathered whole before the one below it starts.
-  const bool downward = high_ > low_ && offset + size == blockStart_ + low_;
+  // Writes coming down the file are taken block by block from their end,
+  // so each block is gathered whole before the one below it starts.
+  const bool downward = downward_;
   while (size > 0) {
     const uint64_t at = downward ? offset + size - 1 : offset;
     const uint64_t within = at % kWriteBlockBytes;

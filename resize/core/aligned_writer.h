@@ -34,6 +34,10 @@ class AlignedWriter {
   // file's first bytes, sent with the first block. False when memory is short.
   bool Reserve(uint64_t fileSize, const uint8_t *head, size_t headSize);
 
+  // Whether the writes to come go down the file, each ending where the
+  // last one started: blocks are then gathered from their end.
+  void SetDownward(bool downward) { downward_ = downward; }
+
   // size bytes at offset. False once a write to the sink failed.
   bool Write(uint64_t offset, const uint8_t *data, size_t size);
 
@@ -58,6 +62,7 @@ class AlignedWriter {
   uint64_t blockStart_ = 0;  // the block gathered: [blockStart_ + low_, blockStart_ + high_)
   uint64_t low_ = 0;
   uint64_t high_ = 0;
+  bool downward_ = false;
   bool failed_ = false;
 };
 

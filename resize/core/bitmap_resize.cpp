@@ -281,6 +281,9 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
     return NoMemory();
   }
   target->streamed = target->file != nullptr && !target->file->TakesPositionalWrites();
+  // Bands of whole rows walked from the image's top come down the file;
+  // pieces go along each row whichever way the rows go.
+  target->writer->SetDownward(geometry.wholeRows && !walk.destinationOrder);
   const ReadStatus made = geometry.wholeRows
                               ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
                               : MakePieces(walk, geometry, &stretch, pixels.get(), target);
