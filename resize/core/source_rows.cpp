@@ -15,6 +15,12 @@ namespace {
 // a system call costs about as much as copying a few KiB.
 constexpr uint64_t kCoalescedGapBytes = 4096;
 
+// The rows ahead are asked for in windows of the file this long, sampled
+// rows this close together as one span: a disk reads the gap about as fast
+// as it seeks over it.
+constexpr uint64_t kAheadWindowBytes = uint64_t{2} << 20;
+constexpr uint64_t kAheadGapBytes = uint64_t{256} << 10;
+
 }  // namespace
 
 bool SourceRows::Reserve() {
@@ -61,9 +67,53 @@ uint64_t SourceRows::RunReach(const RowWalk &walk, uint64_t step) const {
   return last;
 }
 
+void SourceRows::AdviseRows(uint64_t first, uint64_t last) {
+  const uint64_t low = first < last ? first : last;
+  const uint64_t high = first < last ? last : first;
+  file_->WillNeed(SourceRowOffset(geometry_, low, 0),
+                  (high - low) * geometry_.stride + geometry_.rowBytes);
+}
+
+// Asks for the sampled rows of the window of the file ahead of step, once
+// the walk is halfway through the window asked for last, so a file that is
+// not in memory comes off its disk while the rows before are made.
+void SourceRows::AdviseAhead(const RowWalk &walk, uint64_t step) {
+  if (held_ != nullptr || !file_->CanSeek() || step < refreshStep_) {
+    return;
+  }
+  const uint64_t start = step > advisedStep_ ? step : advisedStep_;
+  if (start >= walk.height) {
+    return;
+  }
+  const bool up = walk.SourceAscending();
+  const uint64_t stride = geometry_.stride;
+  const uint64_t windowFirst = walk.SourceRow(start);
+  uint64_t first = windowFirst;
+  uint64_t last = windowFirst;
+  uint64_t ahead = start + 1;
+  for (; ahead < walk.height; ++ahead) {
+    const uint64_t next = walk.SourceRow(ahead);
+    if (next == last) {
+      continue;
+    }
+    if ((up ? next - windowFirst : windowFirst - next) > kAheadWindowBytes / stride) {
+      break;
+    }
+    if ((up ? next - last : last - next) - 1 > kAheadGapBytes / stride) {
+      AdviseRows(first, last);
+      first = next;
+    }
+    last = next;
+  }
+  AdviseRows(first, last);
+  advisedStep_ = ahead;
+  refreshStep_ = start + (ahead - start) / 2;
+}
+
 ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row) {
   const uint64_t wanted = walk.SourceRow(step);
   if (wanted < runLow_ || wanted - runLow_ >= runRows_) {
+    AdviseAhead(walk, step);
     const uint64_t reach = RunReach(walk, step);
     const uint64_t low = reach < wanted ? reach : wanted;
     const uint64_t high = reach < wanted ? wanted : reach;

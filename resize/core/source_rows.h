@@ -52,6 +52,8 @@ class SourceRows {
 
  private:
   uint64_t RunReach(const RowWalk &walk, uint64_t step) const;
+  void AdviseAhead(const RowWalk &walk, uint64_t step);
+  void AdviseRows(uint64_t first, uint64_t last);
 
   InputFile *file_;
   SpillFile *held_ = nullptr;
@@ -65,6 +67,8 @@ class SourceRows {
   uint64_t spanRow_ = UINT64_MAX;  // the file row of the span held, if any
   uint64_t spanFirst_ = 0;         // its columns [spanFirst_, spanEnd_)
   uint64_t spanEnd_ = 0;
+  uint64_t advisedStep_ = 0;  // the steps before it were asked for ahead
+  uint64_t refreshStep_ = 0;  // a run read from this step on asks for more
 };
 
 }  // namespace zelvo
