@@ -15,11 +15,11 @@ namespace {
 // a system call costs about as much as copying a few KiB.
 constexpr uint64_t kCoalescedGapBytes = 4096;
 
-// The rows ahead are asked for in windows of the file this long, sampled
-// rows this close together as one span: a disk reads the gap about as fast
-// as it seeks over it.
+// The rows ahead are asked for in windows of the file this long, each run
+// of rows close together as one span. Asking for the rows between as well
+// costs more than it saves: the system then reads all of them, in order.
 constexpr uint64_t kAheadWindowBytes = uint64_t{2} << 20;
-constexpr uint64_t kAheadGapBytes = uint64_t{256} << 10;
+constexpr uint64_t kAheadGapBytes = kCoalescedGapBytes;
 
 }  // namespace
 
@@ -74,9 +74,28 @@ void SourceRows::AdviseRows(uint64_t first, uint64_t last) {
                   (high - low) * geometry_.stride + geometry_.rowBytes);
 }
 
+// The first step past the window of the file that starts at the row step
+// start samples.
+uint64_t SourceRows::WindowEnd(const RowWalk &walk, uint64_t start) const {
+  const bool up = walk.SourceAscending();
+  const uint64_t windowFirst = walk.SourceRow(start);
+  const uint64_t reach = kAheadWindowBytes / geometry_.stride;
+  uint64_t ahead = start + 1;
+  while (ahead < walk.height) {
+    const uint64_t next = walk.SourceRow(ahead);
+    if ((up ? next - windowFirst : windowFirst - next) > reach) {
+      break;
+    }
+    ++ahead;
+  }
+  return ahead;
+}
+
 // Asks for the sampled rows of the window of the file ahead of step, once
 // the walk is halfway through the window asked for last, so a file that is
-// not in memory comes off its disk while the rows before are made.
+// not in memory comes off its disk while the rows before are made. A
+// window whose last row is in memory already is taken to be there whole:
+// asking for each of its rows would cost more than reading them.
 void SourceRows::AdviseAhead(const RowWalk &walk, uint64_t step) {
   if (held_ != nullptr || !file_->CanSeek() || step < refreshStep_) {
     return;
@@ -85,29 +104,25 @@ void SourceRows::AdviseAhead(const RowWalk &walk, uint64_t step) {
   if (start >= walk.height) {
     return;
   }
+  const uint64_t end = WindowEnd(walk, start);
+  advisedStep_ = end;
+  refreshStep_ = start + (end - start) / 2;
+  const uint64_t lastRow = walk.SourceRow(end - 1);
+  if (!file_->WillNeed(SourceRowOffset(geometry_, lastRow, 0), geometry_.rowBytes)) {
+    return;
+  }
   const bool up = walk.SourceAscending();
-  const uint64_t stride = geometry_.stride;
-  const uint64_t windowFirst = walk.SourceRow(start);
-  uint64_t first = windowFirst;
-  uint64_t last = windowFirst;
-  uint64_t ahead = start + 1;
-  for (; ahead < walk.height; ++ahead) {
+  uint64_t first = walk.SourceRow(start);
+  uint64_t last = first;
+  for (uint64_t ahead = start + 1; ahead < end; ++ahead) {
     const uint64_t next = walk.SourceRow(ahead);
-    if (next == last) {
-      continue;
-    }
-    if ((up ? next - windowFirst : windowFirst - next) > kAheadWindowBytes / stride) {
-      break;
-    }
-    if ((up ? next - last : last - next) - 1 > kAheadGapBytes / stride) {
+    if ((up ? next - last : last - next) > kAheadGapBytes / geometry_.stride + 1) {
       AdviseRows(first, last);
       first = next;
     }
     last = next;
   }
   AdviseRows(first, last);
-  advisedStep_ = ahead;
-  refreshStep_ = start + (ahead - start) / 2;
 }
 
 ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row) {

@@ -52,6 +52,7 @@ class SourceRows {
 
  private:
   uint64_t RunReach(const RowWalk &walk, uint64_t step) const;
+  uint64_t WindowEnd(const RowWalk &walk, uint64_t start) const;
   void AdviseAhead(const RowWalk &walk, uint64_t step);
   void AdviseRows(uint64_t first, uint64_t last);
 

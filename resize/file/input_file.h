@@ -52,9 +52,9 @@ class InputFile {
 
   // Tells the system that size bytes at offset are to be read soon, so a
   // file not in memory is read from its disk while the rows before are
-  // made. Only a hint: nothing for a stream, nor where the system has no
-  // such call or those bytes are in memory already.
-  void WillNeed(uint64_t offset, uint64_t size);
+  // made. Only a hint: false when nothing was asked, for a stream, where
+  // the system has no such call, or when those bytes are in memory already.
+  bool WillNeed(uint64_t offset, uint64_t size);
 
   // The file's length, where it has one (a regular file); false otherwise.
   bool KnownLength(uint64_t *length) const;

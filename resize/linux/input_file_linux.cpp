@@ -102,17 +102,13 @@ bool InPageCache(int fd, uint64_t offset) {
 
 }  // namespace
 
-void InputFile::WillNeed(uint64_t offset, uint64_t size) {
-  if (!seekable_ || handle_ < 0 || size == 0 || offset > static_cast<uint64_t>(INT64_MAX) - size) {
-    return;
+bool InputFile::WillNeed(uint64_t offset, uint64_t size) {
+  if (!seekable_ || handle_ < 0 || size == 0 || offset > static_cast<uint64_t>(INT64_MAX) - size ||
+      InPageCache(Fd(handle_), offset + size - 1)) {
+    return false;
   }
-  // A file read before is usually in memory whole; asking for what is
-  // there would only cost a walk over its pages.
-  if (InPageCache(Fd(handle_), offset + size - 1)) {
-    return;
-  }
-  posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(size),
-                POSIX_FADV_WILLNEED);
+  return posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(size),
+                       POSIX_FADV_WILLNEED) == 0;
 }
 
 bool InputFile::LengthNow(uint64_t *length) const {
