@@ -25,6 +25,9 @@ namespace {
 constexpr uint64_t kBlock = uint64_t{256} << 10;
 const std::vector<uint8_t> kOld = {'o', 'l', 'd', '\n'};
 
+#if defined(ZELVO_FILE_FAULTS_LIBRARY)
+// The fault library needs the native dynamic loader: not built across.
+
 std::vector<std::pair<uint64_t, uint64_t>> LoggedWrites(const fs::path &log) {
   std::vector<std::pair<uint64_t, uint64_t>> writes;
   std::ifstream in(log);
@@ -119,6 +122,8 @@ TEST(AlignedWrites, NewFilesAreWrittenInAlignedBlocksWithTheBytesOfTheReference)
     }
   }
 }
+
+#endif
 
 TEST(AlignedWrites, AWriteGivingOutAtOrPastABlockLeavesTheOldFile) {
   // 1000 x 600 at 100%: 1800054 bytes, seven blocks and a part.
