@@ -287,17 +287,18 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   const ReadStatus made = geometry.wholeRows
                               ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
                               : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  // Every band made goes out to a streamed destination before the source's
+  // end is checked or a failure returned: the bands written stay written.
+  if (target->streamed && !target->failed && !target->writer->Flush()) {
+    target->failed = true;
+    target->error = target->file->Error();
+  }
   if (made != ReadStatus::kOk && held.Created()) {
     // Every byte of the source arrived: what failed is the spill's reading.
     return Ended(kDestinationNotWritten,
                  held.Error() != 0 ? held.Error() : SystemErrorOf(FoundError::kWriteLost));
   }
   if (made != ReadStatus::kOk) {
-    // What was made of a streamed destination stays written.
-    if (target->streamed && !target->failed && !target->writer->Flush()) {
-      target->failed = true;
-      target->error = target->file->Error();
-    }
     return SourceRead(made, source->file);
   }
   return CheckClaimedEnd(source);
