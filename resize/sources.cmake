@@ -3,6 +3,7 @@
 # system header; the file layer's interface is in file/, and each system's
 # implementation of it in a folder of its own.
 set(zelvo_resize_core_sources
+  resize/core/aligned_writer.cpp
   resize/core/band_stretch.cpp
   resize/core/bitmap_records.cpp
   resize/core/held_source.cpp

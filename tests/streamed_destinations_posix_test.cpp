@@ -154,6 +154,20 @@ TEST(Streamed, ASourceEndingHalfwayLeavesTheFirstBandsAndRefuses) {
   EXPECT_TRUE(std::equal(received.begin(), received.end(), whole.begin()));
 }
 
+TEST(Streamed, AStreamCutShortPastItsLastSampledRowLeavesTheWholeImageAndRefuses) {
+  // 2000 x 1800 at 25% samples every fourth row from the second from the
+  // top: a pipe cut inside the top row, the file's last, gives every band
+  // (the last, partial block of them included), then 3.
+  const auto source = EncodeBmp(PatternPixels(2000, 1800));
+  TempFolder folder;
+  WriteBytes(folder / "in.bmp", source);
+  ASSERT_EQ(Resize(folder / "in.bmp", folder / "out.bmp", 25), kDone);
+  const std::vector<uint8_t> cut(source.begin(), source.end() - 10);
+  std::vector<uint8_t> received;
+  EXPECT_EQ(ResizeIntoFifo(folder, cut, true, 25, &received), ZELVO_STATUS_SOURCE_REFUSED);
+  EXPECT_TRUE(received == ReadBytes(folder / "out.bmp")) << received.size() << " bytes received";
+}
+
 TEST(Streamed, PipesOfAnySizeTakeLittleAddressSpace) {
   // Sparse sources, so nothing but the call is large: 4000 x 3000 at 200%
   // (144 MB out) and 100000000 x 2 at 50% (150 MB out, a row in pieces),

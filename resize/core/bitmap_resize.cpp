@@ -9,6 +9,8 @@
 #include <new>
 
 #include "ZelvoResizer.h"
+#include "core/aligned_buffer.h"
+#include "core/aligned_writer.h"
 #include "core/band_stretch.h"
 #include "core/bitmap_records.h"
 #include "core/held_source.h"
@@ -114,23 +116,26 @@ void EncodeDestinationHeaders(const SourceJudgement &judgement, uint8_t headers[
   EncodeInfoHeader(destinationInfo, headers + kFileHeaderSize);
 }
 
-// Where the bands go. A destination that takes positional writes gets each
-// band at its place as soon as it is made, the headers once every band is
-// in. One written in place (a FIFO, a pipe, a device) takes bytes in file
-// order only: it gets the headers with the first band and then each band
-// as it is made, the walk making them in file order (a stream that cannot
-// be read so is held on disk first, see MustHoldSource). Once a write
-// fails, or when the destination could not be opened, bands are made and
-// dropped: every sampled row is still read, so a source that cannot be
-// read is told apart from a bad destination.
+// Where the bands go: through writer, which gathers them into aligned
+// blocks, the headers with the first. A destination that takes positional
+// writes gets each block at its place as soon as it is whole. One written
+// in place (a FIFO, a pipe, a device) takes bytes in file order only: the
+// walk makes the bands in file order (a stream that cannot be read so is
+// held on disk first, see MustHoldSource) and it gets each block as it is
+// whole. Once a write fails, or when the destination could not be opened,
+// bands are made and dropped: every sampled row is still read, so a source
+// that cannot be read is told apart from a bad destination.
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
-  const uint8_t *headers;
-  bool streamed;  // written in place, band by band
-  bool headersWritten;
+  AlignedWriter *writer;
+  bool streamed;  // written in place, in file order
   bool failed;
   SystemError error;  // why nothing is to be written, or the write failed
 };
+
+bool WriteToDestination(void *destination, uint64_t offset, const uint8_t *data, size_t size) {
+  return static_cast<DestinationFile *>(destination)->WriteAt(offset, data, size);
+}
 
 // Whether the bands come in file order, each once. The walk goes in the
 // destination's order unless the source is top-down and can only be read
@@ -156,15 +161,7 @@ void Deliver(uint64_t offset, const uint8_t *data, size_t size, BandTarget *targ
   if (target->file == nullptr || target->failed) {
     return;
   }
-  if (target->streamed && !target->headersWritten) {
-    target->headersWritten = true;
-    if (!target->file->WriteAt(0, target->headers, kHeadersSize)) {
-      target->failed = true;
-      target->error = target->file->Error();
-      return;
-    }
-  }
-  target->failed = !target->file->WriteAt(offset, data, size);
+  target->failed = !target->writer->Write(offset, data, size);
   if (target->failed) {
     target->error = target->file->Error();
   }
@@ -240,8 +237,8 @@ uint64_t HeldFrom(const SourceGeometry &from) {
 // kDone, 3 for a stream cut short or failing, or kDone with target failed
 // when the spill could not take it (4 then, once the source is known good).
 Outcome HoldSource(JudgedSource *source, SpillFile *held, BandTarget *target) {
-  std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kHoldBlockBytes]);
-  if (!block) {
+  AlignedBuffer block;
+  if (!block.Allocate(kHoldBlockBytes, false)) {
     return NoMemory();
   }
   const SourceGeometry &from = source->judgement.source;
@@ -278,15 +275,24 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
   BandStretch stretch(from, geometry, walk, &rows);
   // A band is a few hundred KiB at most, whatever the shape.
-  std::unique_ptr<uint8_t[]> pixels(new (std::nothrow)
-                                        uint8_t[static_cast<size_t>(geometry.bandBytes)]());
-  if (!pixels || !rows.Reserve() || !stretch.Reserve()) {
+  AlignedBuffer pixels;
+  if (!pixels.Allocate(static_cast<size_t>(geometry.bandBytes), true) || !rows.Reserve() ||
+      !stretch.Reserve()) {
     return NoMemory();
   }
   target->streamed = target->file != nullptr && !target->file->TakesPositionalWrites();
+  // Bands of whole rows walked from the image's top come down the file;
+  // pieces go along each row whichever way the rows go.
+  target->writer->SetDownward(geometry.wholeRows && !walk.destinationOrder);
   const ReadStatus made = geometry.wholeRows
                               ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
                               : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  // Every band made goes out to a streamed destination before the source's
+  // end is checked or a failure returned: the bands written stay written.
+  if (target->streamed && !target->failed && !target->writer->Flush()) {
+    target->failed = true;
+    target->error = target->file->Error();
+  }
   if (made != ReadStatus::kOk && held.Created()) {
     // Every byte of the source arrived: what failed is the spill's reading.
     return Ended(kDestinationNotWritten,
@@ -298,15 +304,13 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   return CheckClaimedEnd(source);
 }
 
-// The headers unless they went out first, then the new file takes the
-// destination's name.
+// The last block, and the headers unless they went out with the first,
+// then the new file takes the destination's name.
 Outcome FinishDestination(BandTarget *target) {
   if (target->file == nullptr || target->failed) {
     return Ended(kDestinationNotWritten, target->error);
   }
-  const bool done =
-      (target->headersWritten || target->file->WriteAt(0, target->headers, kHeadersSize)) &&
-      target->file->Commit();
+  const bool done = target->writer->Finish() && target->file->Commit();
   return done ? Ended(kDone, 0) : Ended(kDestinationNotWritten, target->file->Error());
 }
 
@@ -328,12 +332,16 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   uint8_t headers[kHeadersSize];
   EncodeDestinationHeaders(source->judgement, headers);
   DestinationFile destination;
+  AlignedWriter writer(WriteSink{WriteToDestination, &destination});
   BandTarget target{};
-  target.headers = headers;
+  target.writer = &writer;
   target.error = paths.destinationError;
+  const uint64_t fileSize = kHeadersSize + geometry.pixelArrayBytes;
+  if (!writer.Reserve(fileSize, headers, kHeadersSize)) {
+    return NoMemory();
+  }
   if (paths.destinationError == 0) {
-    if (destination.Open(paths.destination, kHeadersSize + geometry.pixelArrayBytes,
-                         source->file.SystemHandle())) {
+    if (destination.Open(paths.destination, fileSize, source->file.SystemHandle())) {
       target.file = &destination;
     } else {
       target.error = destination.Error();

@@ -15,13 +15,18 @@ namespace {
 // a system call costs about as much as copying a few KiB.
 constexpr uint64_t kCoalescedGapBytes = 4096;
 
+// The rows ahead are asked for in windows of the file this long, each run
+// of rows close together as one span. Asking for the rows between as well
+// costs more than it saves: the system then reads all of them, in order.
+constexpr uint64_t kAheadWindowBytes = uint64_t{2} << 20;
+constexpr uint64_t kAheadGapBytes = kCoalescedGapBytes;
+
 }  // namespace
 
 bool SourceRows::Reserve() {
   // One byte more, so the last pixel held can move as a 4-byte load.
   capacity_ = kRunBytes;
-  run_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(capacity_) + 1]);
-  return run_ != nullptr;
+  return run_.Allocate(static_cast<size_t>(capacity_) + 1, false);
 }
 
 ReadStatus SourceRows::Read(uint64_t offset, uint8_t *buffer, size_t size) {
@@ -62,9 +67,68 @@ uint64_t SourceRows::RunReach(const RowWalk &walk, uint64_t step) const {
   return last;
 }
 
+void SourceRows::AdviseRows(uint64_t first, uint64_t last) {
+  const uint64_t low = first < last ? first : last;
+  const uint64_t high = first < last ? last : first;
+  file_->WillNeed(SourceRowOffset(geometry_, low, 0),
+                  (high - low) * geometry_.stride + geometry_.rowBytes);
+}
+
+// The first step past the window of the file that starts at the row step
+// start samples.
+uint64_t SourceRows::WindowEnd(const RowWalk &walk, uint64_t start) const {
+  const bool up = walk.SourceAscending();
+  const uint64_t windowFirst = walk.SourceRow(start);
+  const uint64_t reach = kAheadWindowBytes / geometry_.stride;
+  uint64_t ahead = start + 1;
+  while (ahead < walk.height) {
+    const uint64_t next = walk.SourceRow(ahead);
+    if ((up ? next - windowFirst : windowFirst - next) > reach) {
+      break;
+    }
+    ++ahead;
+  }
+  return ahead;
+}
+
+// Asks for the sampled rows of the window of the file ahead of step, once
+// the walk is halfway through the window asked for last, so a file that is
+// not in memory comes off its disk while the rows before are made. A
+// window whose last row is in memory already is taken to be there whole:
+// asking for each of its rows would cost more than reading them.
+void SourceRows::AdviseAhead(const RowWalk &walk, uint64_t step) {
+  if (held_ != nullptr || !file_->CanSeek() || step < refreshStep_) {
+    return;
+  }
+  const uint64_t start = step > advisedStep_ ? step : advisedStep_;
+  if (start >= walk.height) {
+    return;
+  }
+  const uint64_t end = WindowEnd(walk, start);
+  advisedStep_ = end;
+  refreshStep_ = start + (end - start) / 2;
+  const uint64_t lastRow = walk.SourceRow(end - 1);
+  if (!file_->WillNeed(SourceRowOffset(geometry_, lastRow, 0), geometry_.rowBytes)) {
+    return;
+  }
+  const bool up = walk.SourceAscending();
+  uint64_t first = walk.SourceRow(start);
+  uint64_t last = first;
+  for (uint64_t ahead = start + 1; ahead < end; ++ahead) {
+    const uint64_t next = walk.SourceRow(ahead);
+    if ((up ? next - last : last - next) > kAheadGapBytes / geometry_.stride + 1) {
+      AdviseRows(first, last);
+      first = next;
+    }
+    last = next;
+  }
+  AdviseRows(first, last);
+}
+
 ReadStatus SourceRows::RowOf(const RowWalk &walk, uint64_t step, const uint8_t **row) {
   const uint64_t wanted = walk.SourceRow(step);
   if (wanted < runLow_ || wanted - runLow_ >= runRows_) {
+    AdviseAhead(walk, step);
     const uint64_t reach = RunReach(walk, step);
     const uint64_t low = reach < wanted ? reach : wanted;
     const uint64_t high = reach < wanted ? wanted : reach;

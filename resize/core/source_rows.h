@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "core/aligned_buffer.h"
 #include "core/bitmap_records.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
@@ -52,19 +52,24 @@ class SourceRows {
 
  private:
   uint64_t RunReach(const RowWalk &walk, uint64_t step) const;
+  uint64_t WindowEnd(const RowWalk &walk, uint64_t start) const;
+  void AdviseAhead(const RowWalk &walk, uint64_t step);
+  void AdviseRows(uint64_t first, uint64_t last);
 
   InputFile *file_;
   SpillFile *held_ = nullptr;
   uint64_t heldFrom_ = 0;
   const uint8_t *headers_;
   SourceGeometry geometry_;
-  std::unique_ptr<uint8_t[]> run_;
+  AlignedBuffer run_;
   uint64_t capacity_ = 0;
   uint64_t runLow_ = 0;            // first source row held
   uint64_t runRows_ = 0;           // rows held from runLow_ on
   uint64_t spanRow_ = UINT64_MAX;  // the file row of the span held, if any
   uint64_t spanFirst_ = 0;         // its columns [spanFirst_, spanEnd_)
   uint64_t spanEnd_ = 0;
+  uint64_t advisedStep_ = 0;  // the steps before it were asked for ahead
+  uint64_t refreshStep_ = 0;  // a run read from this step on asks for more
 };
 
 }  // namespace zelvo

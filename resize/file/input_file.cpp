@@ -56,7 +56,7 @@ ReadStatus InputFile::PassTo(uint64_t offset, uint8_t *buffer, size_t size) {
   }
   if (offset - position_ > size && !skipBlock_) {
     // Without it a gap still passes, only through the smaller buffer.
-    skipBlock_.reset(new (std::nothrow) uint8_t[kSkipBlockBytes]);
+    skipBlock_.Allocate(kSkipBlockBytes, false);
   }
   if (offset - position_ > size && skipBlock_) {
     buffer = skipBlock_.get();

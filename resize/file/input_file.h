@@ -11,8 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
+#include "core/aligned_buffer.h"
 #include "file/native_path.h"
 #include "file/system_error.h"
 
@@ -50,6 +50,12 @@ class InputFile {
   // can, or at an offset already reached.
   ReadStatus SkipTo(uint64_t offset);
 
+  // Tells the system that size bytes at offset are to be read soon, so a
+  // file not in memory is read from its disk while the rows before are
+  // made. Only a hint: false when nothing was asked, for a stream, where
+  // the system has no such call, or when those bytes are in memory already.
+  bool WillNeed(uint64_t offset, uint64_t size);
+
   // The file's length, where it has one (a regular file); false otherwise.
   bool KnownLength(uint64_t *length) const;
 
@@ -86,7 +92,7 @@ class InputFile {
   uint64_t length_ = 0;    // of a file that can seek, when it was opened
   uint64_t position_ = 0;  // where the next read in order starts
   SystemError error_ = 0;
-  std::unique_ptr<uint8_t[]> skipBlock_;  // made at the first large gap
+  AlignedBuffer skipBlock_;  // made at the first large gap
 };
 
 }  // namespace zelvo

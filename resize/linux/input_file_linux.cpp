@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -80,6 +81,34 @@ int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
       return -1;
     }
   }
+}
+
+namespace {
+
+// Whether the byte at offset is in the page cache: a read that may not
+// wait for the disk gets it. A kernel without such reads says no, so the
+// hint is given.
+bool InPageCache(int fd, uint64_t offset) {
+#ifdef RWF_NOWAIT
+  uint8_t byte = 0;
+  iovec vector{&byte, 1};
+  return preadv2(fd, &vector, 1, static_cast<off_t>(offset), RWF_NOWAIT) == 1;
+#else
+  (void)fd;
+  (void)offset;
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool InputFile::WillNeed(uint64_t offset, uint64_t size) {
+  if (!seekable_ || handle_ < 0 || size == 0 || offset > static_cast<uint64_t>(INT64_MAX) - size ||
+      InPageCache(Fd(handle_), offset + size - 1)) {
+    return false;
+  }
+  return posix_fadvise(Fd(handle_), static_cast<off_t>(offset), static_cast<off_t>(size),
+                       POSIX_FADV_WILLNEED) == 0;
 }
 
 bool InputFile::LengthNow(uint64_t *length) const {

@@ -62,6 +62,13 @@ void InputFile::Close() {
   }
 }
 
+// Windows has no call that starts reading part of a file ahead without
+// reading it into a buffer; its cache manager reads ahead of reads in order
+// on its own.
+bool InputFile::WillNeed(uint64_t, uint64_t) {
+  return false;
+}
+
 int64_t InputFile::ReadSome(uint8_t *buffer, size_t size, uint64_t offset) {
   const DWORD asked = static_cast<DWORD>(size < kMaxTransfer ? size : kMaxTransfer);
   DWORD got = 0;

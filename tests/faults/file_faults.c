@@ -34,6 +34,9 @@
                             EOPNOTSUPP, as on a file system without it
      ZELVO_FAULT_COUNT_READS  a file that gets, as the process exits, the
                             number of read() calls made on ZELVO_FAULT_PATH
+     ZELVO_FAULT_LOG_WRITES  a file that gets, as the process exits, a line
+                            "OFFSET SIZE" for each pwrite() the process
+                            made, in the order made
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -52,6 +55,7 @@
 typedef int (*open_fn)(const char *, int, ...);
 typedef ssize_t (*read_fn)(int, void *, size_t);
 typedef ssize_t (*pread_fn)(int, void *, size_t, off_t);
+typedef ssize_t (*pwrite_fn)(int, const void *, size_t, off_t);
 /* The stat record stays opaque: fstatat and fstatat64 take different ones. */
 typedef int (*fstatat_fn)(int, const char *, void *, int);
 
@@ -59,6 +63,25 @@ static int watched_fd = -1;
 static int fault_done = 0;
 static off_t stream_position = 0;  /* of reads without an offset */
 static long long stream_reads = 0; /* read() calls on the watched file */
+
+/* The positional writes of ZELVO_FAULT_LOG_WRITES, the first kLoggedWrites. */
+enum { kLoggedWrites = 1 << 16 };
+static long long logged_writes[kLoggedWrites][2];
+static int logged_count = 0;
+
+__attribute__((destructor)) static void write_write_log(void) {
+  const char *path = getenv("ZELVO_FAULT_LOG_WRITES");
+  if (path == NULL || path[0] == '\0') {
+    return;
+  }
+  FILE *file = fopen(path, "w");
+  if (file != NULL) {
+    for (int i = 0; i < logged_count; ++i) {
+      fprintf(file, "%lld %lld\n", logged_writes[i][0], logged_writes[i][1]);
+    }
+    fclose(file);
+  }
+}
 
 /* The count of ZELVO_FAULT_COUNT_READS, written as the process exits. */
 __attribute__((destructor)) static void write_read_count(void) {
@@ -162,6 +185,19 @@ OPEN_WRAPPER(open64)
   }
 PREAD_WRAPPER(pread)
 PREAD_WRAPPER(pread64)
+
+#define PWRITE_WRAPPER(name)                                               \
+  ssize_t name(int fd, const void *data, size_t size, off_t offset) {      \
+    if (logged_count < kLoggedWrites) {                                    \
+      logged_writes[logged_count][0] = (long long)offset;                  \
+      logged_writes[logged_count][1] = (long long)size;                    \
+      ++logged_count;                                                      \
+    }                                                                      \
+    pwrite_fn real = (pwrite_fn)dlsym(RTLD_NEXT, #name);                   \
+    return real(fd, data, size, offset);                                   \
+  }
+PWRITE_WRAPPER(pwrite)
+PWRITE_WRAPPER(pwrite64)
 
 ssize_t read(int fd, void *buffer, size_t size) {
   if (fd == watched_fd) {

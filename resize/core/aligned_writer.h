@@ -1,0 +1,71 @@
+// SPDX-License-Identifier: MIT
+// Writes to the destination gathered into whole blocks at aligned file
+// offsets: the headers with the first pixels up to the first block
+// boundary in one write, then whole blocks, whatever the size of the bands
+// handed in. A write that does not continue the block being gathered (rows
+// alike written at several places, a walk that skips about) sends what was
+// gathered first, so any order comes out right, only in more writes.
+#ifndef ZELVO_RESIZE_CORE_ALIGNED_WRITER_H
+#define ZELVO_RESIZE_CORE_ALIGNED_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/aligned_buffer.h"
+
+namespace zelvo {
+
+// Destination writes are whole blocks of this size at multiples of it:
+// page and extent boundaries of every common file system fall on them.
+constexpr uint64_t kWriteBlockBytes = uint64_t{256} << 10;
+
+// Where the writer sends its blocks: false when a write failed.
+struct WriteSink {
+  bool (*write)(void *context, uint64_t offset, const uint8_t *data, size_t size);
+  void *context;
+};
+
+class AlignedWriter {
+ public:
+  explicit AlignedWriter(WriteSink sink) : sink_(sink) {}
+
+  // A block for a file of fileSize bytes, or less for a file smaller than
+  // one; head (at most a block, kept by the caller until Finish) is the
+  // file's first bytes, sent with the first block. False when memory is short.
+  bool Reserve(uint64_t fileSize, const uint8_t *head, size_t headSize);
+
+  // Whether the writes to come go down the file, each ending where the
+  // last one started: blocks are then gathered from their end.
+  void SetDownward(bool downward) { downward_ = downward; }
+
+  // size bytes at offset. False once a write to the sink failed.
+  bool Write(uint64_t offset, const uint8_t *data, size_t size);
+
+  // Sends what is gathered (the head only if the first block took it).
+  bool Flush();
+
+  // Sends what is gathered, and the head if no first block took it.
+  bool Finish();
+
+ private:
+  bool WriteInBlock(uint64_t offset, const uint8_t *data, size_t size);
+  bool Send(uint64_t offset, const uint8_t *data, size_t size);
+  bool SendGathered();
+  void TakeHead();
+
+  WriteSink sink_;
+  AlignedBuffer block_;
+  uint64_t capacity_ = 0;
+  const uint8_t *head_ = nullptr;
+  size_t headSize_ = 0;
+  bool headPending_ = false;
+  uint64_t blockStart_ = 0;  // the block gathered: [blockStart_ + low_, blockStart_ + high_)
+  uint64_t low_ = 0;
+  uint64_t high_ = 0;
+  bool downward_ = false;
+  bool failed_ = false;
+};
+
+}  // namespace zelvo
+
+#endif
