@@ -186,15 +186,15 @@ OPEN_WRAPPER(open64)
 PREAD_WRAPPER(pread)
 PREAD_WRAPPER(pread64)
 
-#define PWRITE_WRAPPER(name)                                               \
-  ssize_t name(int fd, const void *data, size_t size, off_t offset) {      \
-    if (logged_count < kLoggedWrites) {                                    \
-      logged_writes[logged_count][0] = (long long)offset;                  \
-      logged_writes[logged_count][1] = (long long)size;                    \
-      ++logged_count;                                                      \
-    }                                                                      \
-    pwrite_fn real = (pwrite_fn)dlsym(RTLD_NEXT, #name);                   \
-    return real(fd, data, size, offset);                                   \
+#define PWRITE_WRAPPER(name)                                          \
+  ssize_t name(int fd, const void *data, size_t size, off_t offset) { \
+    if (logged_count < kLoggedWrites) {                               \
+      logged_writes[logged_count][0] = (long long)offset;             \
+      logged_writes[logged_count][1] = (long long)size;               \
+      ++logged_count;                                                 \
+    }                                                                 \
+    pwrite_fn real = (pwrite_fn)dlsym(RTLD_NEXT, #name);              \
+    return real(fd, data, size, offset);                              \
   }
 PWRITE_WRAPPER(pwrite)
 PWRITE_WRAPPER(pwrite64)
