@@ -205,6 +205,7 @@ TEST(StandardStreams, WithoutProcDashSaysWhy) {
       {"{ TOOL SRC - 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "standard output" + why},
       {"{ TOOL SRC /dev/stdout 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "/dev/stdout" + why},
       {"TOOL - OUT 50 < SRC 2> ERR; echo $? > CODE", 1, "standard input" + why},
+      {"TOOL /dev/stdin OUT 50 < SRC 2> ERR; echo $? > CODE", 1, "/dev/stdin" + why},
       {"TOOL SRC OUT 50 2> ERR; echo $? > CODE", 0, ""},
   };
   for (const auto &c : cases) {

@@ -42,8 +42,9 @@ const char kNoProc[] =
 struct Sides {
   std::string sourceShown;
   std::string destinationShown;
-  bool toStandardOutput = false;  // "-" or another name of descriptor 1
-  std::string source;             // the names the library is given
+  bool fromStandardInput = false;  // "-" or another name of descriptor 0
+  bool toStandardOutput = false;   // "-" or another name of descriptor 1
+  std::string source;              // the names the library is given
   std::string destination;
   SourceFile opened;  // a named regular source, opened here
   InputRelay input;
@@ -84,10 +85,11 @@ bool OpenAtStart(int fd, const std::string &shown) {
 bool Prepare(const SingleFile &file, Sides *sides) {
   std::string why;
   const bool procMounted = OpenFilesCanBeHandedOver(&why);
-  if (!procMounted && (file.source == "-" || sides->toStandardOutput)) {
-    std::fputs(FileLine(file.source == "-" ? sides->sourceShown : sides->destinationShown, kNoProc)
-                   .c_str(),
-               stderr);
+  if (!procMounted && (sides->fromStandardInput || sides->toStandardOutput)) {
+    std::fputs(
+        FileLine(sides->fromStandardInput ? sides->sourceShown : sides->destinationShown, kNoProc)
+            .c_str(),
+        stderr);
     return false;
   }
   if (file.source == "-" && !sides->input.Start(&sides->source, &why)) {
@@ -178,6 +180,7 @@ int ResizeNamedFiles(const SingleFile &file) {
   const int sourceFd = file.source == "-" ? STDIN_FILENO : DescriptorNamed(file.source);
   const int destinationFd =
       file.destination == "-" ? STDOUT_FILENO : DescriptorNamed(file.destination);
+  sides.fromStandardInput = sourceFd == STDIN_FILENO;
   sides.toStandardOutput = destinationFd == STDOUT_FILENO;
   if (sides.toStandardOutput && !file.force && isatty(STDOUT_FILENO)) {
     return ArgumentError(
