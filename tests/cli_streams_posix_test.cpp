@@ -241,6 +241,44 @@ TEST(StandardStreams, WithoutProcDashSaysWhy) {
   }
 }
 
+// Standard output that this process may write but not open by name: a
+// pipe another user made (the shell of whoever ran sudo -u, a container's
+// runtime) is written as cat writes it, not refused as /dev/stdout is.
+TEST(StandardStreams, APipeAnotherUserMadeIsWritten) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "being another user than the pipe's maker needs root";
+  }
+  constexpr uid_t kOtherUser = 8200;
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(40, 30, 7)));
+  ASSERT_EQ(Resize(source, folder / "expected.bmp", 50), ZELVO_STATUS_DONE);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  Descriptor err;
+  err.fd = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string expected = Bytes(folder / "expected.bmp");
+  for (const char *name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    const int code = InChild([&] {
+      // The pipe's inode is root's, mode 0600: only root may open it by name.
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0 || !BecomeUser(kOtherUser, kOtherUser)) {
+        return 125;
+      }
+      Descriptor readEnd{ends[0]};
+      Descriptor writeEnd{ends[1]};
+      const pid_t pid = Spawn({Arg(source), name, "50"}, nothing.fd, writeEnd.fd, err.fd);
+      writeEnd.Close();
+      const std::string received = ReadAll(readEnd.fd);
+      return ExitCode(pid) == 0 && received == expected ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << Text(folder / "err");
+  }
+}
+
 // As under inetd, systemd's socket activation or socat EXEC:, one socket
 // is both standard input and output.
 TEST(StandardStreams, OneSocketBothWays) {

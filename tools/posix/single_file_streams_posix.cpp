@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -56,12 +57,17 @@ struct Sides {
 // only through the relay, as a block device is; a socket cannot be opened
 // by name, and a descriptor open for reading only must fail as a write to
 // it does, not be opened anew for writing. A pipe, a FIFO and a character
-// device (a terminal, /dev/null) have no offset and are written straight.
+// device (a terminal, /dev/null) have no offset and are written straight,
+// where this process may open them anew: a pipe another user made (under
+// sudo -u, a container's runtime) or a terminal of another user takes
+// writes to the descriptor but refuses an open by name.
 bool NeedsRelay(int fd) {
   struct stat info;
   const int flags = fcntl(fd, F_GETFL);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
   return fstat(fd, &info) != 0 || flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
-         S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode);
+         S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+         faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 // The reason for a failed straight write: a pipe whose reader is gone
