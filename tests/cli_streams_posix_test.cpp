@@ -154,6 +154,53 @@ TEST(StandardStreams, OtherNamesOfStandardOutputAreDash) {
 
 // A reader that goes away, while the tool writes or before it starts, is
 // a failed write, said as for any stream: the image may be partly there.
+// In a sticky, world-writable folder a link another user planted is not
+// followed to standard output, as the library follows none to a file: the
+// name is refused and nothing reaches the stream; the caller's own link
+// there is standard output.
+TEST(StandardStreams, APlantedLinkToStandardOutputIsRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a link of another user's needs root to make";
+  }
+  constexpr uid_t kPlanter = 8300;
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(30, 20, 3)));
+  ASSERT_EQ(Resize(source, folder / "half.bmp", 50), ZELVO_STATUS_DONE);
+  const fs::path shared = folder / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::create_symlink("/dev/stdout", shared / "planted");
+  fs::create_symlink("/dev/fd", shared / "planted-folder");
+  fs::create_symlink("/dev/stdout", shared / "own");
+  ASSERT_EQ(lchown((shared / "planted").c_str(), kPlanter, kPlanter), 0);
+  ASSERT_EQ(lchown((shared / "planted-folder").c_str(), kPlanter, kPlanter), 0);
+  const std::vector<std::pair<std::string, fs::path>> paths = {
+      {"SRC", source}, {"OUT", folder / "out"}, {"ERR", folder / "err"}, {"CODE", folder / "code"}};
+  const struct {
+    fs::path name;
+    std::string code;
+    std::string out;
+  } cases[] = {
+      {shared / "planted", "1\n", ""},
+      {shared / "planted-folder" / "1", "1\n", ""},
+      {shared / "own", "0\n", Bytes(folder / "half.bmp")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunScript("{ TOOL SRC " + Quote(c.name.string()) +
+                            " 50 2> ERR; echo $? > CODE; } | cat > OUT",
+                        paths),
+              0);
+    EXPECT_EQ(Text(folder / "code"), c.code);
+    EXPECT_EQ(Bytes(folder / "out"), c.out);
+    if (c.out.empty()) {
+      EXPECT_NE(Text(folder / "err").find(std::strerror(EACCES)), std::string::npos)
+          << Text(folder / "err");
+    }
+  }
+}
+
 TEST(StandardStreams, AReaderGoneIsABrokenPipe) {
   TempFolder folder;
   const fs::path source = folder / "source.bmp";
