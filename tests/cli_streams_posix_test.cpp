@@ -154,6 +154,53 @@ TEST(StandardStreams, OtherNamesOfStandardOutputAreDash) {
 
 // A reader that goes away, while the tool writes or before it starts, is
 // a failed write, said as for any stream: the image may be partly there.
+// In a sticky, world-writable folder a link another user planted is not
+// followed to standard output, as the library follows none to a file: the
+// name is refused and nothing reaches the stream; the caller's own link
+// there is standard output.
+TEST(StandardStreams, APlantedLinkToStandardOutputIsRefused) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "a link of another user's needs root to make";
+  }
+  constexpr uid_t kPlanter = 8300;
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(30, 20, 3)));
+  ASSERT_EQ(Resize(source, folder / "half.bmp", 50), ZELVO_STATUS_DONE);
+  const fs::path shared = folder / "shared";
+  fs::create_directory(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  fs::create_symlink("/dev/stdout", shared / "planted");
+  fs::create_symlink("/dev/fd", shared / "planted-folder");
+  fs::create_symlink("/dev/stdout", shared / "own");
+  ASSERT_EQ(lchown((shared / "planted").c_str(), kPlanter, kPlanter), 0);
+  ASSERT_EQ(lchown((shared / "planted-folder").c_str(), kPlanter, kPlanter), 0);
+  const std::vector<std::pair<std::string, fs::path>> paths = {
+      {"SRC", source}, {"OUT", folder / "out"}, {"ERR", folder / "err"}, {"CODE", folder / "code"}};
+  const struct {
+    fs::path name;
+    std::string code;
+    std::string out;
+  } cases[] = {
+      {shared / "planted", "1\n", ""},
+      {shared / "planted-folder" / "1", "1\n", ""},
+      {shared / "own", "0\n", Bytes(folder / "half.bmp")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RunScript("{ TOOL SRC " + Quote(c.name.string()) +
+                            " 50 2> ERR; echo $? > CODE; } | cat > OUT",
+                        paths),
+              0);
+    EXPECT_EQ(Text(folder / "code"), c.code);
+    EXPECT_EQ(Bytes(folder / "out"), c.out);
+    if (c.out.empty()) {
+      EXPECT_NE(Text(folder / "err").find(std::strerror(EACCES)), std::string::npos)
+          << Text(folder / "err");
+    }
+  }
+}
+
 TEST(StandardStreams, AReaderGoneIsABrokenPipe) {
   TempFolder folder;
   const fs::path source = folder / "source.bmp";
@@ -205,6 +252,7 @@ TEST(StandardStreams, WithoutProcDashSaysWhy) {
       {"{ TOOL SRC - 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "standard output" + why},
       {"{ TOOL SRC /dev/stdout 50 2> ERR; echo $? > CODE; } | cat > OUT", 1, "/dev/stdout" + why},
       {"TOOL - OUT 50 < SRC 2> ERR; echo $? > CODE", 1, "standard input" + why},
+      {"TOOL /dev/stdin OUT 50 < SRC 2> ERR; echo $? > CODE", 1, "/dev/stdin" + why},
       {"TOOL SRC OUT 50 2> ERR; echo $? > CODE", 0, ""},
   };
   for (const auto &c : cases) {
@@ -237,6 +285,44 @@ TEST(StandardStreams, WithoutProcDashSaysWhy) {
     if (c.code == 0) {
       EXPECT_EQ(Bytes(folder / "out"), Bytes(folder / "half.bmp"));
     }
+  }
+}
+
+// Standard output that this process may write but not open by name: a
+// pipe another user made (the shell of whoever ran sudo -u, a container's
+// runtime) is written as cat writes it, not refused as /dev/stdout is.
+TEST(StandardStreams, APipeAnotherUserMadeIsWritten) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "being another user than the pipe's maker needs root";
+  }
+  constexpr uid_t kOtherUser = 8200;
+  TempFolder folder;
+  const fs::path source = folder / "source.bmp";
+  WriteBytes(source, EncodeBmp(PatternPixels(40, 30, 7)));
+  ASSERT_EQ(Resize(source, folder / "expected.bmp", 50), ZELVO_STATUS_DONE);
+  ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+  Descriptor nothing;
+  nothing.fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  Descriptor err;
+  err.fd = open((folder / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const std::string expected = Bytes(folder / "expected.bmp");
+  for (const char *name : {"-", "/dev/stdout"}) {
+    SCOPED_TRACE(name);
+    const int code = InChild([&] {
+      // The pipe's inode is root's, mode 0600: only root may open it by name.
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0 || !BecomeUser(kOtherUser, kOtherUser)) {
+        return 125;
+      }
+      Descriptor readEnd{ends[0]};
+      Descriptor writeEnd{ends[1]};
+      const pid_t pid = Spawn({Arg(source), name, "50"}, nothing.fd, writeEnd.fd, err.fd);
+      writeEnd.Close();
+      const std::string received = ReadAll(readEnd.fd);
+      return ExitCode(pid) == 0 && received == expected ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << Text(folder / "err");
   }
 }
 

@@ -44,6 +44,17 @@ target_link_libraries(zelvo_windows_path_tests PRIVATE GTest::gtest_main)
 zelvo_set_warnings(zelvo_windows_path_tests)
 gtest_discover_tests(zelvo_windows_path_tests DISCOVERY_MODE PRE_TEST)
 
+# The tool's interruptible read of names as a unit, from its sources, in a
+# process of its own: an interrupt stays seen for the rest of it.
+add_executable(zelvo_interruptible_read_tests interruptible_read_windows_test.cpp
+  "${PROJECT_SOURCE_DIR}/tools/windows/interruptible_read_windows.cpp"
+  "${PROJECT_SOURCE_DIR}/tools/windows/console_windows.cpp")
+target_include_directories(zelvo_interruptible_read_tests PRIVATE "${PROJECT_SOURCE_DIR}/tools")
+target_compile_features(zelvo_interruptible_read_tests PRIVATE cxx_std_17)
+target_link_libraries(zelvo_interruptible_read_tests PRIVATE GTest::gtest_main)
+zelvo_set_warnings(zelvo_interruptible_read_tests)
+add_test(NAME tool.interrupt_ends_the_read_of_names COMMAND zelvo_interruptible_read_tests)
+
 # The kept security as a unit, from its sources, with descriptors made by
 # the test: Wine's volumes keep no ACLs for the destination tests to read.
 add_executable(zelvo_kept_security_tests kept_security_windows_test.cpp

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "posix/descriptor_names_posix.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <vector>
+
+#include "linux/destination_resolve_linux.h"
+#include "linux/unique_fd.h"
 
 namespace zelvo_tool {
 
@@ -35,10 +39,9 @@ bool SameObject(const struct stat &a, const struct stat &b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Whether folder is this process's folder of descriptors: by one of its
-// usual names, which holds without /proc mounted, or else by device and
-// inode (a name with "." or ".." in it, a link to it of the user's own).
-bool IsDescriptorFolder(const std::string &folder) {
+// Whether folder is this process's folder of descriptors by one of its
+// usual names, which holds without /proc mounted.
+bool IsDescriptorFolderName(const std::string &folder) {
   const std::string own = "/proc/" + std::to_string(getpid()) + "/fd";
   const char *const names[] = {"/dev/fd", "/proc/self/fd", "/proc/thread-self/fd"};
   if (folder == own) {
@@ -49,8 +52,16 @@ bool IsDescriptorFolder(const std::string &folder) {
       return true;
     }
   }
+  return false;
+}
+
+// Whether the folder entered is this process's folder of descriptors by
+// device and inode (a name with "." or ".." in it, a link to it of the
+// user's own).
+bool IsDescriptorFolder(int entered) {
+  const char *const names[] = {"/dev/fd", "/proc/self/fd", "/proc/thread-self/fd"};
   struct stat info;
-  if (stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (fstat(entered, &info) != 0 || !S_ISDIR(info.st_mode)) {
     return false;
   }
   for (const char *name : names) {
@@ -60,6 +71,16 @@ bool IsDescriptorFolder(const std::string &folder) {
     }
   }
   return false;
+}
+
+// As the library walks a destination: a link in a sticky, world-writable
+// folder (/tmp) that belongs neither to this process's user nor to the
+// folder's owner is not followed, whatever fs.protected_symlinks says.
+bool TrustedLink(int folder, const struct stat &link) {
+  struct stat info;
+  const mode_t stickyShared = S_ISVTX | S_IWOTH;
+  return fstat(folder, &info) == 0 && ((info.st_mode & stickyShared) != stickyShared ||
+                                       link.st_uid == geteuid() || link.st_uid == info.st_uid);
 }
 
 // The folder part of path ("." for none) and its last component.
@@ -77,9 +98,9 @@ std::string SplitLast(const std::string &path, std::string *name) {
   return end == 0 ? "/" : path.substr(0, end);
 }
 
-bool ReadLinkText(const std::string &path, std::string *text) {
+bool ReadLinkText(int folder, const std::string &name, std::string *text) {
   std::vector<char> buffer(PATH_MAX);
-  const ssize_t length = readlink(path.c_str(), buffer.data(), buffer.size());
+  const ssize_t length = readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
   if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) {
     return false;
   }
@@ -95,12 +116,25 @@ int DescriptorNamed(const std::string &path) {
     std::string name;
     const std::string folder = SplitLast(at, &name);
     int number = -1;
-    if (DescriptorNumber(name, &number) && IsDescriptorFolder(folder)) {
+    const bool numbered = DescriptorNumber(name, &number);
+    if (numbered && IsDescriptorFolderName(folder)) {
+      return number;
+    }
+    // A link another user planted on the way leaves the name to the
+    // library, which refuses it.
+    zelvo::UniqueFd entered;
+    int refusedLink = 0;
+    if (!zelvo::EnterFolderUnderRules(AT_FDCWD, folder, &entered, &refusedLink)) {
+      return -1;
+    }
+    if (numbered && IsDescriptorFolder(entered.get())) {
       return number;
     }
     struct stat info;
     std::string text;
-    if (lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || !ReadLinkText(at, &text)) {
+    if (fstatat(entered.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(info.st_mode) || !TrustedLink(entered.get(), info) ||
+        !ReadLinkText(entered.get(), name, &text)) {
       return -1;
     }
     at = text[0] == '/' ? text : (folder == "/" ? "/" : folder + "/") + text;

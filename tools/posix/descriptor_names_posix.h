@@ -14,7 +14,9 @@ namespace zelvo_tool {
 // The descriptor's number, or -1 when path names none of them. Links are
 // read as text up to the descriptor's own entry, which is never followed,
 // so the answer holds whether or not /proc is mounted and whatever the
-// descriptor leads to.
+// descriptor leads to; links are followed only as the library's walk of a
+// destination follows them (none that another user planted in a sticky,
+// world-writable folder), so a name the library would refuse gives -1.
 int DescriptorNamed(const std::string &path);
 
 }  // namespace zelvo_tool

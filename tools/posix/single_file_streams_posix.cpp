@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -42,8 +43,9 @@ const char kNoProc[] =
 struct Sides {
   std::string sourceShown;
   std::string destinationShown;
-  bool toStandardOutput = false;  // "-" or another name of descriptor 1
-  std::string source;             // the names the library is given
+  bool fromStandardInput = false;  // "-" or another name of descriptor 0
+  bool toStandardOutput = false;   // "-" or another name of descriptor 1
+  std::string source;              // the names the library is given
   std::string destination;
   SourceFile opened;  // a named regular source, opened here
   InputRelay input;
@@ -55,12 +57,17 @@ struct Sides {
 // only through the relay, as a block device is; a socket cannot be opened
 // by name, and a descriptor open for reading only must fail as a write to
 // it does, not be opened anew for writing. A pipe, a FIFO and a character
-// device (a terminal, /dev/null) have no offset and are written straight.
+// device (a terminal, /dev/null) have no offset and are written straight,
+// where this process may open them anew: a pipe another user made (under
+// sudo -u, a container's runtime) or a terminal of another user takes
+// writes to the descriptor but refuses an open by name.
 bool NeedsRelay(int fd) {
   struct stat info;
   const int flags = fcntl(fd, F_GETFL);
+  const std::string name = "/proc/self/fd/" + std::to_string(fd);
   return fstat(fd, &info) != 0 || flags < 0 || (flags & O_ACCMODE) == O_RDONLY ||
-         S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode);
+         S_ISREG(info.st_mode) || S_ISBLK(info.st_mode) || S_ISSOCK(info.st_mode) ||
+         faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 // The reason for a failed straight write: a pipe whose reader is gone
@@ -84,10 +91,11 @@ bool OpenAtStart(int fd, const std::string &shown) {
 bool Prepare(const SingleFile &file, Sides *sides) {
   std::string why;
   const bool procMounted = OpenFilesCanBeHandedOver(&why);
-  if (!procMounted && (file.source == "-" || sides->toStandardOutput)) {
-    std::fputs(FileLine(file.source == "-" ? sides->sourceShown : sides->destinationShown, kNoProc)
-                   .c_str(),
-               stderr);
+  if (!procMounted && (sides->fromStandardInput || sides->toStandardOutput)) {
+    std::fputs(
+        FileLine(sides->fromStandardInput ? sides->sourceShown : sides->destinationShown, kNoProc)
+            .c_str(),
+        stderr);
     return false;
   }
   if (file.source == "-" && !sides->input.Start(&sides->source, &why)) {
@@ -178,6 +186,7 @@ int ResizeNamedFiles(const SingleFile &file) {
   const int sourceFd = file.source == "-" ? STDIN_FILENO : DescriptorNamed(file.source);
   const int destinationFd =
       file.destination == "-" ? STDOUT_FILENO : DescriptorNamed(file.destination);
+  sides.fromStandardInput = sourceFd == STDIN_FILENO;
   sides.toStandardOutput = destinationFd == STDOUT_FILENO;
   if (sides.toStandardOutput && !file.force && isatty(STDOUT_FILENO)) {
     return ArgumentError(

@@ -40,16 +40,19 @@ void TakeReadsOfNames() {
 }
 
 bool ReadNamesBlock(HANDLE file, void *buffer, DWORD size, DWORD *got) {
-  {
+  // Another thread's read (the count of names ahead reads the lists too)
+  // leaves the flag alone: it must not clear it while this one waits.
+  const bool mine = readingThread != nullptr && GetCurrentThreadId() == readingThreadId;
+  if (mine) {
     std::lock_guard<std::mutex> lock(readingLock);
-    reading = readingThread != nullptr && GetCurrentThreadId() == readingThreadId;
+    reading = true;
   }
   // An interrupt that came before the flag was up finds no read to cancel.
   const bool read = !Interrupted() && ReadFile(file, buffer, size, got, nullptr) != 0;
   const DWORD error = read            ? ERROR_SUCCESS
                       : Interrupted() ? ERROR_OPERATION_ABORTED
                                       : GetLastError();
-  {
+  if (mine) {
     std::lock_guard<std::mutex> lock(readingLock);
     reading = false;
   }
