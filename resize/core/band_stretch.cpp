@@ -111,19 +111,21 @@ ReadStatus BandStretch::FillKeptRows(const Band &band, uint8_t *pixels) {
 ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
   const bool keepsWidth = destination_.width == source_.width;
   const size_t rowBytes = static_cast<size_t>(destination_.rowBytes);
+  const size_t filler = static_cast<size_t>(destination_.stride) - rowBytes;
   for (uint64_t step = band.firstStep; step < band.firstStep + band.rows; ++step) {
     const uint64_t sourceRow = walk_.SourceRow(step);
     uint8_t *to = pixels + static_cast<size_t>((walk_.DestinationRow(step) - band.lowRow) *
                                                destination_.stride);
     if (sourceRow == previousSourceRow_) {
       // The row made last is still where it was made, in this band or
-      // where the last band left it in the same buffer: a band's first row
-      // lands elsewhere, unless bands are one row and it is already there.
+      // where the last band left it (or PreviousRowMoved put it): a band's
+      // first row lands elsewhere, unless bands are one row and it is
+      // already there.
       if (to != previousRow_) {
         std::memcpy(to, previousRow_, rowBytes);
       }
     } else if (keepsWidth) {
-      // Exactly the row's pixels: the destination's filler stays zero.
+      // Exactly the row's pixels, the filler cleared below.
       const ReadStatus status = rows_->Read(SourceRowOffset(source_, sourceRow, 0), to, rowBytes);
       if (status != ReadStatus::kOk) {
         return status;
@@ -135,6 +137,9 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
         return status;
       }
       stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
+    }
+    if (filler > 0) {
+      std::memset(to + rowBytes, 0, filler);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;
