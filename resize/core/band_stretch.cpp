@@ -65,11 +65,26 @@ uint64_t BandBlockOffset(const DestinationGeometry &geometry, const Band &band, 
   return kHeadersSize + (band.lowRow + row) * geometry.stride + 3 * band.firstColumn;
 }
 
+namespace {
+
+// Whether map takes each source pixel twice, from the first.
+bool TakesEachPixelTwice(const uint32_t *map, uint64_t entries) {
+  for (uint64_t k = 0; k < entries; ++k) {
+    if (map[k] != k / 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BandStretch::Reserve() {
   if (destination_.width == source_.width) {
     return true;
   }
-  stretchRow_ = ChosenStretchKernel().row;
+  const StretchKernel kernel = ChosenStretchKernel();
+  stretchRow_ = kernel.row;
   const uint64_t entries = destination_.pieceColumns;  // a few hundred KiB at most
   columns_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(entries)]);
   if (!columns_) {
@@ -79,6 +94,9 @@ bool BandStretch::Reserve() {
   if (destination_.wholeRows) {
     MapColumns(0, entries, destination_.width, source_.width, 0, columns_.get());
     mapFirstColumn_ = 0;
+    if (kernel.doubling != nullptr && TakesEachPixelTwice(columns_.get(), entries)) {
+      stretchRow_ = kernel.doubling;
+    }
   }
   return true;
 }
