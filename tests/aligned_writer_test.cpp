@@ -101,6 +101,72 @@ TEST(AlignedWriter, EveryByteReachesItsPlaceOnceAndFileOrderGivesWholeBlocks) {
   }
 }
 
+// Bands of rows made in the writer's block come out as whole aligned
+// blocks holding every byte once, and the last row made stays readable
+// where Held says, across every block sent.
+TEST(AlignedWriter, BandsMadeInTheBlockComeOutWholeAndKeepTheirLastRow) {
+  struct Shape {
+    uint64_t stride;
+    uint64_t rows;
+    uint64_t bandRows;
+  };
+  const Shape shapes[] = {{4, 3, 1},      {12000, 700, 21}, {48000, 40, 5},  {24000, 31, 10},
+                          {262144, 5, 1}, {262140, 4, 1},   {100004, 17, 2}, {8, 100000, 32768}};
+  for (const Shape &shape : shapes) {
+    SCOPED_TRACE("rows of " + std::to_string(shape.stride) + ", bands of " +
+                 std::to_string(shape.bandRows));
+    const uint64_t fileSize = 54 + shape.stride * shape.rows;
+    std::vector<uint8_t> expected(fileSize);
+    for (uint64_t i = 0; i < fileSize; ++i) {
+      expected[i] = static_cast<uint8_t>(i * 131 + i / 7);
+    }
+    RecordingFile file;
+    file.bytes.assign(fileSize, 0);
+    file.times.assign(fileSize, 0);
+    zelvo::AlignedWriter writer(zelvo::WriteSink{Record, &file});
+    ASSERT_TRUE(writer.Reserve(fileSize, expected.data(), 54));
+    const size_t bandBytes = static_cast<size_t>(shape.stride * shape.bandRows);
+    ASSERT_TRUE(writer.ReserveSpans(bandBytes, static_cast<size_t>(shape.stride)));
+    for (uint64_t row = 0, band = 0; row < shape.rows; ++band) {
+      // Bands of one row up to the most, in turn.
+      const uint64_t rows = std::min(1 + band % shape.bandRows, shape.rows - row);
+      const uint64_t offset = 54 + row * shape.stride;
+      const size_t size = static_cast<size_t>(rows * shape.stride);
+      uint8_t *span = writer.Span(offset, size);
+      ASSERT_NE(span, nullptr);
+      std::copy(expected.begin() + offset, expected.begin() + offset + size, span);
+      ASSERT_TRUE(writer.Made(offset, size));
+      const uint64_t lastRow = offset + size - shape.stride;
+      const uint8_t *held = writer.Held(lastRow);
+      ASSERT_TRUE(std::equal(held, held + shape.stride, expected.begin() + lastRow));
+      row += rows;
+    }
+    ASSERT_TRUE(writer.Finish());
+    EXPECT_EQ(file.bytes, expected);
+    EXPECT_TRUE(std::all_of(file.times.begin(), file.times.end(), [](int n) { return n == 1; }));
+    EXPECT_EQ(file.writes.size(), (fileSize + kBlock - 1) / kBlock);
+    for (const auto &[offset, size] : file.writes) {
+      EXPECT_EQ(offset % kBlock, 0u);
+      EXPECT_TRUE(size == kBlock || offset + size == fileSize) << size << " at " << offset;
+    }
+  }
+}
+
+TEST(AlignedWriter, NoSpanForWritesDownTheFileOrPastTheRoomReserved) {
+  RecordingFile file;
+  file.bytes.assign(4 * kBlock, 0);
+  file.times.assign(4 * kBlock, 0);
+  std::vector<uint8_t> head(54, 1);
+  zelvo::AlignedWriter writer(zelvo::WriteSink{Record, &file});
+  ASSERT_TRUE(writer.Reserve(4 * kBlock, head.data(), 54));
+  EXPECT_EQ(writer.Span(54, 100), nullptr);  // no room reserved
+  ASSERT_TRUE(writer.ReserveSpans(1000, 100));
+  EXPECT_EQ(writer.Span(54, 1001), nullptr);
+  EXPECT_NE(writer.Span(54, 1000), nullptr);
+  writer.SetDownward(true);
+  EXPECT_EQ(writer.Span(54, 1000), nullptr);
+}
+
 TEST(AlignedWriter, AFailedWriteFailsEveryLaterOne) {
   int calls = 0;
   auto failing = [](void *context, uint64_t, const uint8_t *, size_t) {
@@ -113,6 +179,29 @@ TEST(AlignedWriter, AFailedWriteFailsEveryLaterOne) {
   EXPECT_TRUE(writer.Write(54, bytes.data() + 54, 1000));  // only gathered
   EXPECT_FALSE(writer.Write(1054, bytes.data() + 1054, 2 * kBlock));
   EXPECT_FALSE(writer.Write(1054 + 2 * kBlock, bytes.data(), 10));
+  EXPECT_FALSE(writer.Finish());
+  EXPECT_EQ(calls, 1);
+}
+
+TEST(AlignedWriter, AFailedWriteFailsEveryLaterSpanMade) {
+  int calls = 0;
+  auto failing = [](void *context, uint64_t, const uint8_t *, size_t) {
+    ++*static_cast<int *>(context);
+    return false;
+  };
+  std::vector<uint8_t> head(54, 1);
+  zelvo::AlignedWriter writer(zelvo::WriteSink{failing, &calls});
+  ASSERT_TRUE(writer.Reserve(4 * kBlock, head.data(), 54));
+  ASSERT_TRUE(writer.ReserveSpans(200000, 100000));
+  uint64_t offset = 54;
+  const bool results[] = {true, false, false, false};
+  for (const bool expected : results) {
+    uint8_t *span = writer.Span(offset, 200000);
+    ASSERT_NE(span, nullptr);
+    std::fill(span, span + 200000, uint8_t{2});
+    EXPECT_EQ(writer.Made(offset, 200000), expected);
+    offset += 200000;
+  }
   EXPECT_FALSE(writer.Finish());
   EXPECT_EQ(calls, 1);
 }

@@ -100,6 +100,28 @@ TEST(StretchKernels, EveryKernelMakesTheNearestPixelsAtEveryShape) {
   }
 }
 
+// The kernels for rows enlarged to exactly twice their width, where the
+// nearest rule takes each source pixel twice.
+TEST(StretchKernels, EveryDoublingKernelMakesTheNearestPixels) {
+  StretchKernel kernels[kMaxStretchKernels] = {};
+  const size_t count = StretchKernels(kernels);
+  EXPECT_EQ(kernels[count - 1].doubling, nullptr);
+  for (size_t i = 0; i < count; ++i) {
+    if (kernels[i].doubling == nullptr) {
+      continue;
+    }
+    StretchKernel doubling{};
+    doubling.name = kernels[i].name;
+    doubling.row = kernels[i].doubling;
+    for (uint64_t m = 1; m <= 300; ++m) {
+      ASSERT_TRUE(MakesTheNearestPixels(doubling, {2 * m, m, 0, 2 * m}));
+    }
+    for (const uint64_t m : {1000u, 4099u, 43690u}) {
+      ASSERT_TRUE(MakesTheNearestPixels(doubling, {2 * m, m, 0, 2 * m}));
+    }
+  }
+}
+
 #if defined(__aarch64__) && !defined(__ARM_BIG_ENDIAN)
 TEST(StretchKernels, EveryAarch64CpuRunsNeon) {
   StretchKernel kernels[kMaxStretchKernels] = {};

@@ -36,6 +36,7 @@ size_t CpuStretchKernels(StretchKernel *kernels) {
   if (CpuHasNeon()) {
     kernels[count].name = "neon";
     kernels[count].row = StretchRowNeon;
+    kernels[count].doubling = nullptr;
     ++count;
   }
 #else

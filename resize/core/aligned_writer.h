@@ -34,6 +34,23 @@ class AlignedWriter {
   // file's first bytes, sent with the first block. False when memory is short.
   bool Reserve(uint64_t fileSize, const uint8_t *head, size_t headSize);
 
+  // Makes room for bands made straight into the block, each at most
+  // spanBytes and continuing the last, the last keptBytes of each still
+  // readable at Held once a whole block has gone out (a row may be a copy
+  // of the row made before it). False when memory is short.
+  bool ReserveSpans(size_t spanBytes, size_t keptBytes);
+
+  // Where the size bytes at offset are to be made (then handed in with
+  // Made), or null for writes down the file or sizes past ReserveSpans'.
+  uint8_t *Span(uint64_t offset, size_t size);
+
+  // The span at offset, of size bytes, is made: whole blocks go out, the
+  // rest moves to the block's start. False once a write to the sink failed.
+  bool Made(uint64_t offset, size_t size);
+
+  // Where the byte at offset, among the last keptBytes made, is now.
+  const uint8_t *Held(uint64_t offset) const;
+
   // Whether the writes to come go down the file, each ending where the
   // last one started: blocks are then gathered from their end.
   void SetDownward(bool downward) { downward_ = downward; }
@@ -54,7 +71,13 @@ class AlignedWriter {
   void TakeHead();
 
   WriteSink sink_;
+  bool SendWholeBlock();
+
   AlignedBuffer block_;
+  uint8_t *base_ = nullptr;  // the block's first byte, after room for what is kept
+  size_t keptRoom_ = 0;
+  size_t spanRoom_ = 0;
+  size_t kept_ = 0;
   uint64_t capacity_ = 0;
   const uint8_t *head_ = nullptr;
   size_t headSize_ = 0;

@@ -65,11 +65,26 @@ uint64_t BandBlockOffset(const DestinationGeometry &geometry, const Band &band, 
   return kHeadersSize + (band.lowRow + row) * geometry.stride + 3 * band.firstColumn;
 }
 
+namespace {
+
+// Whether map takes each source pixel twice, from the first.
+bool TakesEachPixelTwice(const uint32_t *map, uint64_t entries) {
+  for (uint64_t k = 0; k < entries; ++k) {
+    if (map[k] != k / 2) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool BandStretch::Reserve() {
   if (destination_.width == source_.width) {
     return true;
   }
-  stretchRow_ = ChosenStretchKernel().row;
+  const StretchKernel kernel = ChosenStretchKernel();
+  stretchRow_ = kernel.row;
   const uint64_t entries = destination_.pieceColumns;  // a few hundred KiB at most
   columns_.reset(new (std::nothrow) uint32_t[static_cast<size_t>(entries)]);
   if (!columns_) {
@@ -79,6 +94,9 @@ bool BandStretch::Reserve() {
   if (destination_.wholeRows) {
     MapColumns(0, entries, destination_.width, source_.width, 0, columns_.get());
     mapFirstColumn_ = 0;
+    if (kernel.doubling != nullptr && TakesEachPixelTwice(columns_.get(), entries)) {
+      stretchRow_ = kernel.doubling;
+    }
   }
   return true;
 }
@@ -111,19 +129,21 @@ ReadStatus BandStretch::FillKeptRows(const Band &band, uint8_t *pixels) {
 ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
   const bool keepsWidth = destination_.width == source_.width;
   const size_t rowBytes = static_cast<size_t>(destination_.rowBytes);
+  const size_t filler = static_cast<size_t>(destination_.stride) - rowBytes;
   for (uint64_t step = band.firstStep; step < band.firstStep + band.rows; ++step) {
     const uint64_t sourceRow = walk_.SourceRow(step);
     uint8_t *to = pixels + static_cast<size_t>((walk_.DestinationRow(step) - band.lowRow) *
                                                destination_.stride);
     if (sourceRow == previousSourceRow_) {
       // The row made last is still where it was made, in this band or
-      // where the last band left it in the same buffer: a band's first row
-      // lands elsewhere, unless bands are one row and it is already there.
+      // where the last band left it (or PreviousRowMoved put it): a band's
+      // first row lands elsewhere, unless bands are one row and it is
+      // already there.
       if (to != previousRow_) {
         std::memcpy(to, previousRow_, rowBytes);
       }
     } else if (keepsWidth) {
-      // Exactly the row's pixels: the destination's filler stays zero.
+      // Exactly the row's pixels, the filler cleared below.
       const ReadStatus status = rows_->Read(SourceRowOffset(source_, sourceRow, 0), to, rowBytes);
       if (status != ReadStatus::kOk) {
         return status;
@@ -135,6 +155,9 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
         return status;
       }
       stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
+    }
+    if (filler > 0) {
+      std::memset(to + rowBytes, 0, filler);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;

@@ -72,9 +72,13 @@ class BandStretch {
   // The column map; false when memory is short.
   bool Reserve();
 
-  // Makes band's block into pixels, which holds geometry.bandBytes and
-  // was zeroed when allocated; filler bytes are written only as zeros.
+  // Makes band's block into pixels, which holds geometry.bandBytes; bands
+  // of whole rows clear each row's filler, pieces write theirs as zeros
+  // into a buffer zeroed when allocated.
   ReadStatus Fill(const Band &band, uint8_t *pixels);
+
+  // The last row made has moved to row, where the next band may copy it.
+  void PreviousRowMoved(const uint8_t *row) { previousRow_ = row; }
 
  private:
   ReadStatus FillKeptRows(const Band &band, uint8_t *pixels);

@@ -4,6 +4,7 @@
 // file (or streamed into one written in place) as soon as it is made, and
 // put the file in place once it is whole. Where a call of the system
 // failed, its code is left for the caller once everything is released.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -181,6 +182,52 @@ ReadStatus MakeWholeRows(const RowWalk &walk, const DestinationGeometry &geometr
   return ReadStatus::kOk;
 }
 
+// Whether bands of whole rows are made straight into the writer's block:
+// a destination to write, walked up the file.
+bool MakesInBlock(const RowWalk &walk, const DestinationGeometry &geometry,
+                  const BandTarget &target) {
+  return target.file != nullptr && geometry.wholeRows && walk.destinationOrder;
+}
+
+// The band from step on made straight into the writer's block: rows up to
+// the first that reaches the block's end, so only the part of that row
+// past it, and the row itself to be copied, move to the block's start.
+Band BandInBlock(const RowWalk &walk, const DestinationGeometry &geometry, uint64_t step) {
+  const uint64_t offset = kHeadersSize + step * geometry.stride;
+  const uint64_t toBlockEnd = kWriteBlockBytes - offset % kWriteBlockBytes;
+  const uint64_t reaching = (toBlockEnd + geometry.stride - 1) / geometry.stride;
+  Band band = BandOf(walk, geometry, 0);
+  band.firstStep = step;
+  band.lowRow = step;
+  band.rows = std::min(std::min(geometry.bandRows, reaching), walk.height - step);
+  return band;
+}
+
+ReadStatus MakeWholeRowsInBlock(const RowWalk &walk, const DestinationGeometry &geometry,
+                                BandStretch *stretch, BandTarget *target) {
+  AlignedWriter *writer = target->writer;
+  for (uint64_t step = 0; step < walk.height;) {
+    const Band band = BandInBlock(walk, geometry, step);
+    const uint64_t offset = BandBlockOffset(geometry, band, 0);
+    const size_t bytes = BandBlockBytes(geometry, band);
+    uint8_t *pixels = writer->Span(offset, bytes);
+    if (pixels == nullptr) {
+      return ReadStatus::kError;  // bands are never past the room reserved
+    }
+    const ReadStatus status = stretch->Fill(band, pixels);
+    if (status != ReadStatus::kOk) {
+      return status;
+    }
+    if (!writer->Made(offset, bytes) && !target->failed) {
+      target->failed = true;
+      target->error = target->file->Error();
+    }
+    stretch->PreviousRowMoved(writer->Held(offset + bytes - geometry.stride));
+    step += band.rows;
+  }
+  return ReadStatus::kOk;
+}
+
 // Rows in pieces, piece by piece along each row. Rows alike are made once
 // and that piece written into each of them, unless the bands must come in
 // file order: then each row is made again.
@@ -274,19 +321,30 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   }
   const RowWalk walk = MakeRowWalk(geometry.height, from.rows, from.bottomUp, canSeek);
   BandStretch stretch(from, geometry, walk, &rows);
-  // A band is a few hundred KiB at most, whatever the shape.
+  // A band is a few hundred KiB at most, whatever the shape: made in the
+  // writer's block, with room for a band past its end and the row before
+  // it kept, or in a buffer of its own.
+  const bool inBlock = MakesInBlock(walk, geometry, *target);
+  const size_t bandBytes = static_cast<size_t>(geometry.bandBytes);
   AlignedBuffer pixels;
-  if (!pixels.Allocate(static_cast<size_t>(geometry.bandBytes), true) || !rows.Reserve() ||
-      !stretch.Reserve()) {
+  const bool reserved =
+      inBlock ? target->writer->ReserveSpans(bandBytes, static_cast<size_t>(geometry.stride))
+              : pixels.Allocate(bandBytes, true);
+  if (!reserved || !rows.Reserve() || !stretch.Reserve()) {
     return NoMemory();
   }
   target->streamed = target->file != nullptr && !target->file->TakesPositionalWrites();
   // Bands of whole rows walked from the image's top come down the file;
   // pieces go along each row whichever way the rows go.
   target->writer->SetDownward(geometry.wholeRows && !walk.destinationOrder);
-  const ReadStatus made = geometry.wholeRows
-                              ? MakeWholeRows(walk, geometry, &stretch, pixels.get(), target)
-                              : MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  ReadStatus made = ReadStatus::kOk;
+  if (inBlock) {
+    made = MakeWholeRowsInBlock(walk, geometry, &stretch, target);
+  } else if (geometry.wholeRows) {
+    made = MakeWholeRows(walk, geometry, &stretch, pixels.get(), target);
+  } else {
+    made = MakePieces(walk, geometry, &stretch, pixels.get(), target);
+  }
   // Every band made goes out to a streamed destination before the source's
   // end is checked or a failure returned: the bands written stay written.
   if (target->streamed && !target->failed && !target->writer->Flush()) {

@@ -21,6 +21,7 @@ size_t StretchKernels(StretchKernel *kernels) {
   const size_t count = CpuStretchKernels(kernels);
   kernels[count].name = "portable";
   kernels[count].row = StretchRowPortable;
+  kernels[count].doubling = nullptr;
   return count + 1;
 }
 

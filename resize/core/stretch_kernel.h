@@ -23,6 +23,9 @@ using StretchRowFunction = void (*)(const uint8_t *from, const uint32_t *map, si
 struct StretchKernel {
   const char *name;
   StretchRowFunction row;
+  // The same for maps that take each source pixel twice from the row's
+  // first (map[k] = k / 2), faster; null where the CPU has none.
+  StretchRowFunction doubling;
 };
 
 // The plain loop, for every CPU.

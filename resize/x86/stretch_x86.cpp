@@ -63,12 +63,14 @@ size_t CpuStretchKernels(StretchKernel *kernels) {
   if (features.avx2) {
     kernels[count].name = "avx2";
     kernels[count].row = StretchRowAvx2;
+    kernels[count].doubling = StretchRowDoublingSsse3;  // AVX2 CPUs have SSSE3
     ++count;
   }
 #endif
   if (features.ssse3) {
     kernels[count].name = "ssse3";
     kernels[count].row = StretchRowSsse3;
+    kernels[count].doubling = StretchRowDoublingSsse3;
     ++count;
   }
 #else

@@ -24,6 +24,7 @@ namespace zelvo {
 
 #if defined(__GNUC__)
 void StretchRowSsse3(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
+void StretchRowDoublingSsse3(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
 #endif
 #if defined(ZELVO_STRETCH_AVX2)
 void StretchRowAvx2(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
