@@ -26,12 +26,19 @@ class AlignedBuffer {
   // is empty then).
   bool Allocate(size_t size, bool zeroed) {
     Release();
-    void *memory =
-        ::operator new(size == 0 ? 1 : size, std::align_val_t(kBufferAlignment), std::nothrow);
-    if (memory == nullptr) {
+    // Over-allocated from the plain heap and aligned within: the aligned
+    // operator new takes a path in glibc that maps and unmaps such sizes on
+    // every call, so each call would fault its buffers in afresh (about 80
+    // page faults a call, a third more CPU over a batch of small files).
+    if (size > SIZE_MAX - kBufferAlignment) {
       return false;
     }
-    data_ = static_cast<uint8_t *>(memory);
+    memory_ = new (std::nothrow) uint8_t[size + kBufferAlignment];
+    if (memory_ == nullptr) {
+      return false;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(memory_);
+    data_ = memory_ + (kBufferAlignment - address % kBufferAlignment) % kBufferAlignment;
     if (zeroed) {
       std::memset(data_, 0, size);
     }
@@ -44,12 +51,12 @@ class AlignedBuffer {
 
  private:
   void Release() {
-    if (data_ != nullptr) {
-      ::operator delete(data_, std::align_val_t(kBufferAlignment));
-      data_ = nullptr;
-    }
+    delete[] memory_;
+    memory_ = nullptr;
+    data_ = nullptr;
   }
 
+  uint8_t *memory_ = nullptr;
   uint8_t *data_ = nullptr;
 };
 
