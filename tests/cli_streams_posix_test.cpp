@@ -295,7 +295,11 @@ TEST(StandardStreams, APipeAnotherUserMadeIsWritten) {
   if (geteuid() != 0) {
     GTEST_SKIP() << "being another user than the pipe's maker needs root";
   }
-  constexpr uid_t kOtherUser = 8200;
+  const uid_t other = IdleUser();
+  if (other == 0) {
+    GTEST_SKIP() << "no uid here is free of processes and of accounts";
+  }
+  const std::string tool = ToolCommandLine({})[0];
   TempFolder folder;
   const fs::path source = folder / "source.bmp";
   WriteBytes(source, EncodeBmp(PatternPixels(40, 30, 7)));
@@ -312,8 +316,11 @@ TEST(StandardStreams, APipeAnotherUserMadeIsWritten) {
     const int code = InChild([&] {
       // The pipe's inode is root's, mode 0600: only root may open it by name.
       int ends[2];
-      if (pipe2(ends, O_CLOEXEC) != 0 || !BecomeUser(kOtherUser, kOtherUser)) {
+      if (pipe2(ends, O_CLOEXEC) != 0 || !BecomeUser(other, other)) {
         return 125;
+      }
+      if (access(tool.c_str(), X_OK) != 0) {
+        return 126;  // a build folder only its owner may enter
       }
       Descriptor readEnd{ends[0]};
       Descriptor writeEnd{ends[1]};
@@ -322,6 +329,9 @@ TEST(StandardStreams, APipeAnotherUserMadeIsWritten) {
       const std::string received = ReadAll(readEnd.fd);
       return ExitCode(pid) == 0 && received == expected ? 0 : 1;
     });
+    if (code == 126) {
+      GTEST_SKIP() << "uid " << other << " may not run the tool from its build folder";
+    }
     EXPECT_EQ(code, 0) << Text(folder / "err");
   }
 }
