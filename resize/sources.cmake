@@ -6,6 +6,7 @@ set(zelvo_resize_core_sources
   resize/core/aligned_writer.cpp
   resize/core/band_stretch.cpp
   resize/core/bitmap_records.cpp
+  resize/core/gathered_rows.cpp
   resize/core/held_source.cpp
   resize/core/new_size.cpp
   resize/core/source_explanation.cpp
