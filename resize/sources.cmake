@@ -20,6 +20,7 @@ set(zelvo_neon_sources "")
 if(zelvo_processor MATCHES "^(x86_64|amd64|x64|i[3-6]86|x86)$")
   set(zelvo_resize_cpu_sources
     resize/x86/stretch_avx2.cpp
+    resize/x86/stretch_doubling_avx2.cpp
     resize/x86/stretch_doubling_ssse3.cpp
     resize/x86/stretch_ssse3.cpp
     resize/x86/stretch_x86.cpp)
