@@ -63,7 +63,9 @@ __attribute__((target("avx2"))) void StretchRowDoublingAvx2(const uint8_t *from,
     _mm256_storeu_si256(reinterpret_cast<__m256i *>(made + 64),
                         _mm256_shuffle_epi8(LoadWindows(source + 31, source + 39), third));
   }
-  // At most 34 columns are left, few enough for the plain loop.
+  // The plain loop takes at least one column, and at most 34: a step runs
+  // only where the row goes on at least three columns past it, as the
+  // last window reads two pixels and a byte past the step's own.
   StretchRowPortable(from, map + column, columns - column, to + 3 * column);
 }
 
