@@ -6,6 +6,7 @@
 // as the failing call left it (or set here, for what no call reports), and
 // the public calls read it at once, before any clean-up runs.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/uio.h>
@@ -60,9 +61,6 @@ size_t VectorsOf(const ByteRun *runs, size_t count, size_t skip, iovec *vectors)
 // file is when offset is negative (a FIFO or a device). One call takes
 // many runs, so bytes sent twice are copied from the one place they lie.
 bool WriteRunsFully(int fd, const ByteRun *runs, size_t count, int64_t offset) {
-  // A reader gone from a pipe or a file-size limit then fails the write
-  // instead of ending the process.
-  const WriteSignalGuard guard;
   size_t skip = 0;  // bytes of runs[0] already written
   for (;;) {
     while (count > 0 && runs[0].size == skip) {
@@ -99,6 +97,28 @@ bool WriteRunsFully(int fd, const ByteRun *runs, size_t count, int64_t offset) {
       }
     }
   }
+}
+
+// Whether a write to a regular file ending at end passes the file-size
+// limit, as read now: only such a write raises SIGXFSZ there.
+bool PassesSizeLimit(uint64_t end) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    return true;
+  }
+  return limit.rlim_cur != RLIM_INFINITY && static_cast<uint64_t>(limit.rlim_cur) < end;
+}
+
+// WriteRunsFully where the write could raise a signal: a reader gone from
+// a pipe or a file-size limit then fails the write instead of ending the
+// process. Blocking and taking the signals costs four system calls a
+// write, so a regular file within the limit goes without.
+bool WriteRunsGuarded(int fd, const ByteRun *runs, size_t count, int64_t offset, bool mayRaise) {
+  if (!mayRaise) {
+    return WriteRunsFully(fd, runs, count, offset);
+  }
+  const WriteSignalGuard guard;
+  return WriteRunsFully(fd, runs, count, offset);
 }
 
 bool SameFile(int fd, const struct stat &expected) {
@@ -448,11 +468,13 @@ bool DestinationFile::WriteGatheredAt(uint64_t offset, const ByteRun *runs, size
     state_->failed = true;
     return false;
   }
-  // In place, the file is opened by the first write.
-  const bool written = state_->inPlace ? ReadyInPlace(state_.get(), offset, size) &&
-                                             WriteRunsFully(state_->file.get(), runs, count, -1)
-                                       : WriteRunsFully(state_->file.get(), runs, count,
-                                                        static_cast<int64_t>(offset));
+  // In place, the file is opened by the first write; it may be a pipe.
+  const bool written =
+      state_->inPlace
+          ? ReadyInPlace(state_.get(), offset, size) &&
+                WriteRunsGuarded(state_->file.get(), runs, count, -1, true)
+          : WriteRunsGuarded(state_->file.get(), runs, count, static_cast<int64_t>(offset),
+                             PassesSizeLimit(offset + size));
   if (!written) {
     error_ = LastSystemError();
   }
