@@ -6,6 +6,7 @@ set(zelvo_resize_core_sources
   resize/core/aligned_writer.cpp
   resize/core/band_stretch.cpp
   resize/core/bitmap_records.cpp
+  resize/core/gathered_rows.cpp
   resize/core/held_source.cpp
   resize/core/new_size.cpp
   resize/core/source_explanation.cpp
@@ -20,16 +21,18 @@ set(zelvo_neon_sources "")
 if(zelvo_processor MATCHES "^(x86_64|amd64|x64|i[3-6]86|x86)$")
   set(zelvo_resize_cpu_sources
     resize/x86/stretch_avx2.cpp
+    resize/x86/stretch_doubling_avx2.cpp
     resize/x86/stretch_doubling_ssse3.cpp
     resize/x86/stretch_ssse3.cpp
     resize/x86/stretch_x86.cpp)
 elseif(zelvo_processor MATCHES "^(aarch64|arm64|arm)")
   set(zelvo_resize_cpu_sources
     resize/arm/stretch_arm.cpp
+    resize/arm/stretch_doubling_neon.cpp
     resize/arm/stretch_neon.cpp)
   if(NOT zelvo_processor MATCHES "^(aarch64|arm64)")
-    # 32-bit ARM: only the NEON kernel's own file is built for NEON.
-    set(zelvo_neon_sources resize/arm/stretch_neon.cpp)
+    # 32-bit ARM: only the NEON kernels' own files are built for NEON.
+    set(zelvo_neon_sources resize/arm/stretch_doubling_neon.cpp resize/arm/stretch_neon.cpp)
   endif()
 else()
   set(zelvo_resize_cpu_sources resize/core/stretch_portable_cpu.cpp)

@@ -70,6 +70,8 @@ TEST(AlignedWrites, NewFilesAreWrittenInAlignedBlocksWithTheBytesOfTheReference)
       {1000, 600, 100, false, true},   // bands of 240000 bytes
       {1000, 600, 57, false, true},    // rows with filler
       {333, 777, 171, false, true},    // enlarged, rows made twice
+      {2000, 300, 200, false, true},   // long rows taken twice, sent gathered
+      {1500, 301, 150, false, true},   // the same, with filler
       {1000, 600, 100, true, true},    // made from the file's end down
       {777, 333, 143, true, true},     // the same, with filler
       {100000, 2, 100, false, true},   // rows in pieces, one row at a time

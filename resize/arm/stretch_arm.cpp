@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// Whether this CPU runs the NEON kernel: always on AArch64 and on an ARMv7
+// Whether this CPU runs the NEON kernels: always on AArch64 and on an ARMv7
 // build that assumes NEON; otherwise as Linux's hardware capabilities say.
 #include "arm/stretch_arm.h"
 
@@ -36,7 +36,7 @@ size_t CpuStretchKernels(StretchKernel *kernels) {
   if (CpuHasNeon()) {
     kernels[count].name = "neon";
     kernels[count].row = StretchRowNeon;
-    kernels[count].doubling = nullptr;
+    kernels[count].doubling = StretchRowDoublingNeon;
     ++count;
   }
 #else

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The ARM stretch kernel: NEON, on every AArch64 CPU, and on the ARMv7
-// CPUs that have it. On a build for plain ARMv7 only its own file is
-// compiled for NEON, and it runs only where the system says the CPU has it.
+// The ARM stretch kernels: NEON, on every AArch64 CPU, and on the ARMv7
+// CPUs that have it. On a build for plain ARMv7 only their own files are
+// compiled for NEON, and they run only where the system says the CPU has it.
 #ifndef ZELVO_RESIZE_ARM_STRETCH_ARM_H
 #define ZELVO_RESIZE_ARM_STRETCH_ARM_H
 
@@ -22,6 +22,7 @@ namespace zelvo {
 
 #if defined(ZELVO_STRETCH_NEON)
 void StretchRowNeon(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
+void StretchRowDoublingNeon(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
 #endif
 
 }  // namespace zelvo

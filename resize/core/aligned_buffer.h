@@ -45,6 +45,8 @@ class AlignedBuffer {
     return true;
   }
 
+  void Free() { Release(); }
+
   uint8_t *get() const { return data_; }
   explicit operator bool() const { return data_ != nullptr; }
   uint8_t &operator[](size_t index) const { return data_[index]; }

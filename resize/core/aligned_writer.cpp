@@ -160,6 +160,16 @@ bool AlignedWriter::Flush() {
   return high_ > low_ ? SendGathered() : !failed_;
 }
 
+void AlignedWriter::Release() {
+  block_.Free();
+  base_ = nullptr;
+  capacity_ = 0;
+  spanRoom_ = 0;
+  low_ = 0;
+  high_ = 0;
+  headPending_ = false;
+}
+
 bool AlignedWriter::Finish() {
   if (!Flush()) {
     return false;

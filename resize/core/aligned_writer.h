@@ -61,6 +61,10 @@ class AlignedWriter {
   // Sends what is gathered (the head only if the first block took it).
   bool Flush();
 
+  // Gives the block back and drops the head: the destination is written by
+  // other means, the head among what they send. Finish then sends nothing.
+  void Release();
+
   // Sends what is gathered, and the head if no first block took it.
   bool Finish();
 

@@ -126,8 +126,29 @@ ReadStatus BandStretch::FillKeptRows(const Band &band, uint8_t *pixels) {
   return ReadStatus::kOk;
 }
 
+// Makes the row of the walk's step, sampling sourceRow, into to, its
+// filler cleared.
+ReadStatus BandStretch::MakeRow(uint64_t step, uint64_t sourceRow, uint8_t *to) {
+  const size_t rowBytes = static_cast<size_t>(destination_.rowBytes);
+  const size_t filler = static_cast<size_t>(destination_.stride) - rowBytes;
+  ReadStatus status = ReadStatus::kOk;
+  if (destination_.width == source_.width) {
+    // Exactly the row's pixels, the filler cleared below.
+    status = rows_->Read(SourceRowOffset(source_, sourceRow, 0), to, rowBytes);
+  } else {
+    const uint8_t *from = nullptr;
+    status = rows_->RowOf(walk_, step, &from);
+    if (status == ReadStatus::kOk) {
+      stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
+    }
+  }
+  if (filler > 0) {
+    std::memset(to + rowBytes, 0, filler);
+  }
+  return status;
+}
+
 ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
-  const bool keepsWidth = destination_.width == source_.width;
   const size_t rowBytes = static_cast<size_t>(destination_.rowBytes);
   const size_t filler = static_cast<size_t>(destination_.stride) - rowBytes;
   for (uint64_t step = band.firstStep; step < band.firstStep + band.rows; ++step) {
@@ -141,28 +162,30 @@ ReadStatus BandStretch::FillWholeRows(const Band &band, uint8_t *pixels) {
       // already there.
       if (to != previousRow_) {
         std::memcpy(to, previousRow_, rowBytes);
-      }
-    } else if (keepsWidth) {
-      // Exactly the row's pixels, the filler cleared below.
-      const ReadStatus status = rows_->Read(SourceRowOffset(source_, sourceRow, 0), to, rowBytes);
-      if (status != ReadStatus::kOk) {
-        return status;
+        if (filler > 0) {
+          std::memset(to + rowBytes, 0, filler);
+        }
       }
     } else {
-      const uint8_t *from = nullptr;
-      const ReadStatus status = rows_->RowOf(walk_, step, &from);
+      const ReadStatus status = MakeRow(step, sourceRow, to);
       if (status != ReadStatus::kOk) {
         return status;
       }
-      stretchRow_(from, columns_.get(), static_cast<size_t>(destination_.width), to);
-    }
-    if (filler > 0) {
-      std::memset(to + rowBytes, 0, filler);
     }
     previousSourceRow_ = sourceRow;
     previousRow_ = to;
   }
   return ReadStatus::kOk;
+}
+
+ReadStatus BandStretch::FillRow(uint64_t step, uint8_t *row, bool *repeated) {
+  const uint64_t sourceRow = walk_.SourceRow(step);
+  *repeated = sourceRow == previousSourceRow_;
+  if (*repeated) {
+    return ReadStatus::kOk;
+  }
+  previousSourceRow_ = sourceRow;
+  return MakeRow(step, sourceRow, row);
 }
 
 // The map of a piece whose first source column is first. The map held

@@ -77,11 +77,18 @@ class BandStretch {
   // into a buffer zeroed when allocated.
   ReadStatus Fill(const Band &band, uint8_t *pixels);
 
+  // Makes the row of the walk's step into row (geometry.stride bytes, the
+  // filler cleared), for rows of the whole width walked one at a time;
+  // when it samples the same source row as the one made before, *repeated
+  // is set and row is left as it was.
+  ReadStatus FillRow(uint64_t step, uint8_t *row, bool *repeated);
+
   // The last row made has moved to row, where the next band may copy it.
   void PreviousRowMoved(const uint8_t *row) { previousRow_ = row; }
 
  private:
   ReadStatus FillKeptRows(const Band &band, uint8_t *pixels);
+  ReadStatus MakeRow(uint64_t step, uint64_t sourceRow, uint8_t *to);
   ReadStatus FillWholeRows(const Band &band, uint8_t *pixels);
   ReadStatus FillPiece(const Band &band, uint8_t *pixels);
   void MapPiece(const Band &band, uint64_t first);

@@ -14,6 +14,7 @@
 #include "core/aligned_writer.h"
 #include "core/band_stretch.h"
 #include "core/bitmap_records.h"
+#include "core/gathered_rows.h"
 #include "core/held_source.h"
 #include "core/row_walk.h"
 #include "core/source_geometry.h"
@@ -129,13 +130,18 @@ void EncodeDestinationHeaders(const SourceJudgement &judgement, uint8_t headers[
 struct BandTarget {
   DestinationFile *file;  // null when nothing is to be written
   AlignedWriter *writer;
-  bool streamed;  // written in place, in file order
+  const uint8_t *headers;  // the destination's, kept until the file is finished
+  bool streamed;           // written in place, in file order
   bool failed;
   SystemError error;  // why nothing is to be written, or the write failed
 };
 
 bool WriteToDestination(void *destination, uint64_t offset, const uint8_t *data, size_t size) {
   return static_cast<DestinationFile *>(destination)->WriteAt(offset, data, size);
+}
+
+bool WriteRunsToDestination(void *destination, uint64_t offset, const ByteRun *runs, size_t count) {
+  return static_cast<DestinationFile *>(destination)->WriteGatheredAt(offset, runs, count);
 }
 
 // Whether the bands come in file order, each once. The walk goes in the
@@ -226,6 +232,41 @@ ReadStatus MakeWholeRowsInBlock(const RowWalk &walk, const DestinationGeometry &
     step += band.rows;
   }
   return ReadStatus::kOk;
+}
+
+// Whether rows are made one at a time and sent gathered from a ring, each
+// repeated row from the bytes of the one it repeats: rows long enough,
+// walked up the file, repeated (an image made taller), and a destination
+// that writes runs as they lie.
+bool MakesGathered(const RowWalk &walk, const DestinationGeometry &geometry,
+                   const BandTarget &target) {
+  return MakesInBlock(walk, geometry, target) && walk.height > walk.sourceRows &&
+         geometry.stride >= kMinGatheredStride && target.file->TakesGatheredWrites();
+}
+
+void NoteFailedWrite(BandTarget *target) {
+  if (!target->failed) {
+    target->failed = true;
+    target->error = target->file->Error();
+  }
+}
+
+// Every row, made into the ring or taken again, then what is left sent:
+// rows made before a failing read go out too, as bands do to a stream.
+ReadStatus MakeRowsGathered(const RowWalk &walk, BandStretch *stretch, GatheredRows *rows,
+                            BandTarget *target) {
+  ReadStatus status = ReadStatus::kOk;
+  for (uint64_t step = 0; step < walk.height && status == ReadStatus::kOk; ++step) {
+    bool repeated = false;
+    status = stretch->FillRow(step, rows->NextRow(), &repeated);
+    if (status == ReadStatus::kOk && !(repeated ? rows->Repeated() : rows->Made())) {
+      NoteFailedWrite(target);
+    }
+  }
+  if ((status == ReadStatus::kOk || target->streamed) && !rows->Finish()) {
+    NoteFailedWrite(target);
+  }
+  return status;
 }
 
 // Rows in pieces, piece by piece along each row. Rows alike are made once
@@ -324,12 +365,18 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   // A band is a few hundred KiB at most, whatever the shape: made in the
   // writer's block, with room for a band past its end and the row before
   // it kept, or in a buffer of its own.
-  const bool inBlock = MakesInBlock(walk, geometry, *target);
+  const bool gathered = MakesGathered(walk, geometry, *target);
+  const bool inBlock = !gathered && MakesInBlock(walk, geometry, *target);
   const size_t bandBytes = static_cast<size_t>(geometry.bandBytes);
   AlignedBuffer pixels;
+  GatheredRows gatheredRows(GatherSink{WriteRunsToDestination, target->file});
+  if (gathered) {
+    target->writer->Release();
+  }
   const bool reserved =
-      inBlock ? target->writer->ReserveSpans(bandBytes, static_cast<size_t>(geometry.stride))
-              : pixels.Allocate(bandBytes, true);
+      gathered  ? gatheredRows.Reserve(geometry.stride, target->headers, kHeadersSize)
+      : inBlock ? target->writer->ReserveSpans(bandBytes, static_cast<size_t>(geometry.stride))
+                : pixels.Allocate(bandBytes, true);
   if (!reserved || !rows.Reserve() || !stretch.Reserve()) {
     return NoMemory();
   }
@@ -338,7 +385,9 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   // pieces go along each row whichever way the rows go.
   target->writer->SetDownward(geometry.wholeRows && !walk.destinationOrder);
   ReadStatus made = ReadStatus::kOk;
-  if (inBlock) {
+  if (gathered) {
+    made = MakeRowsGathered(walk, &stretch, &gatheredRows, target);
+  } else if (inBlock) {
     made = MakeWholeRowsInBlock(walk, geometry, &stretch, target);
   } else if (geometry.wholeRows) {
     made = MakeWholeRows(walk, geometry, &stretch, pixels.get(), target);
@@ -393,6 +442,7 @@ Outcome Resize(const ZelvoPathChar *sourcePath, const ZelvoPathChar *destination
   AlignedWriter writer(WriteSink{WriteToDestination, &destination});
   BandTarget target{};
   target.writer = &writer;
+  target.headers = headers;
   target.error = paths.destinationError;
   const uint64_t fileSize = kHeadersSize + geometry.pixelArrayBytes;
   if (!writer.Reserve(fileSize, headers, kHeadersSize)) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/byte_run.h"
 #include "file/native_path.h"
 #include "file/system_error.h"
 
@@ -50,7 +51,15 @@ class DestinationFile {
   // closed. False when that failed; the destination is then as it was.
   bool Commit();
 
-  // The system's code for why the last Open, WriteAt or Commit that failed
+  // Whether WriteGatheredAt hands the runs to the system as they lie, in
+  // one call; when not, it writes them one by one.
+  bool TakesGatheredWrites() const;
+
+  // Writes the count runs one after another from offset, as WriteAt would
+  // the bytes they hold put end to end.
+  bool WriteGatheredAt(uint64_t offset, const ByteRun *runs, size_t count);
+
+  // The system's code for why the last Open, write or Commit that failed
   // failed, read at the failing call.
   SystemError Error() const { return error_; }
 

@@ -6,8 +6,10 @@
 // as the failing call left it (or set here, for what no call reports), and
 // the public calls read it at once, before any clean-up runs.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,29 +39,86 @@ constexpr size_t kMaxTransfer = size_t{1} << 30;
 constexpr size_t kKeptNameBytes = 64;
 constexpr int kNameAttempts = 100;
 
-// Writes all of data at offset, or from where the file is when offset is
-// negative (a FIFO or a device).
-bool WriteFully(int fd, const uint8_t *data, size_t size, int64_t offset) {
-  // A reader gone from a pipe or a file-size limit then fails the write
-  // instead of ending the process.
-  const WriteSignalGuard guard;
-  while (size > 0) {
-    const size_t asked = size < kMaxTransfer ? size : kMaxTransfer;
-    const ssize_t written = RetryOnInterrupt(
-        [&] { return offset < 0 ? write(fd, data, asked) : pwrite(fd, data, asked, offset); });
+// Runs handed to one gathered write, well under any system's IOV_MAX.
+constexpr size_t kRunsPerWrite = 64;
+
+// Fills vectors with the runs from the byte skip of the first, at most
+// kRunsPerWrite of them and about kMaxTransfer bytes; returns how many.
+size_t VectorsOf(const ByteRun *runs, size_t count, size_t skip, iovec *vectors) {
+  size_t used = 0;
+  size_t total = 0;
+  for (; used < count && used < kRunsPerWrite && total < kMaxTransfer; ++used) {
+    const size_t from = used == 0 ? skip : 0;
+    const size_t size = std::min(runs[used].size - from, kMaxTransfer - total);
+    vectors[used].iov_base = const_cast<uint8_t *>(runs[used].data + from);
+    vectors[used].iov_len = size;
+    total += size;
+  }
+  return used;
+}
+
+// Writes all of the runs, put end to end, at offset, or from where the
+// file is when offset is negative (a FIFO or a device). One call takes
+// many runs, so bytes sent twice are copied from the one place they lie.
+bool WriteRunsFully(int fd, const ByteRun *runs, size_t count, int64_t offset) {
+  size_t skip = 0;  // bytes of runs[0] already written
+  for (;;) {
+    while (count > 0 && runs[0].size == skip) {
+      ++runs;
+      --count;
+      skip = 0;
+    }
+    if (count == 0) {
+      return true;
+    }
+    iovec vectors[kRunsPerWrite];
+    const int used = static_cast<int>(VectorsOf(runs, count, skip, vectors));
+    const ssize_t written = RetryOnInterrupt([&] {
+      return offset < 0 ? writev(fd, vectors, used) : pwritev(fd, vectors, used, offset);
+    });
     if (written <= 0) {
       if (written == 0) {
         errno = EIO;  // nothing taken, and no reason given
       }
       return false;
     }
-    data += written;
-    size -= static_cast<size_t>(written);
     if (offset >= 0) {
       offset += written;
     }
+    for (size_t left = static_cast<size_t>(written); left > 0;) {
+      const size_t rest = runs[0].size - skip;
+      const size_t taken = std::min(left, rest);
+      skip += taken;
+      left -= taken;
+      if (skip == runs[0].size) {
+        ++runs;
+        --count;
+        skip = 0;
+      }
+    }
   }
-  return true;
+}
+
+// Whether a write to a regular file ending at end passes the file-size
+// limit, as read now: only such a write raises SIGXFSZ there.
+bool PassesSizeLimit(uint64_t end) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0) {
+    return true;
+  }
+  return limit.rlim_cur != RLIM_INFINITY && static_cast<uint64_t>(limit.rlim_cur) < end;
+}
+
+// WriteRunsFully where the write could raise a signal: a reader gone from
+// a pipe or a file-size limit then fails the write instead of ending the
+// process. Blocking and taking the signals costs four system calls a
+// write, so a regular file within the limit goes without.
+bool WriteRunsGuarded(int fd, const ByteRun *runs, size_t count, int64_t offset, bool mayRaise) {
+  if (!mayRaise) {
+    return WriteRunsFully(fd, runs, count, offset);
+  }
+  const WriteSignalGuard guard;
+  return WriteRunsFully(fd, runs, count, offset);
 }
 
 bool SameFile(int fd, const struct stat &expected) {
@@ -231,16 +290,18 @@ bool StartInPlace(DestinationFileState *state) {
          (!S_ISREG(info.st_mode) || ftruncate(state->file.get(), 0) == 0);
 }
 
-bool WriteInPlace(DestinationFileState *state, uint64_t offset, const uint8_t *data, size_t size) {
+// Whether size bytes at offset may be written in place now: in order only,
+// the destination opened by the first.
+bool ReadyInPlace(DestinationFileState *state, uint64_t offset, uint64_t size) {
   if (offset != state->inPlaceNext) {
-    errno = EINVAL;  // written in order only
+    errno = EINVAL;
     return false;
   }
   if (offset == 0 && !StartInPlace(state)) {
     return false;
   }
   state->inPlaceNext += size;
-  return WriteFully(state->file.get(), data, size, -1);
+  return true;
 }
 
 bool SameFolder(int a, int b) {
@@ -382,17 +443,38 @@ bool DestinationFile::TakesPositionalWrites() const {
 }
 
 bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size) {
+  ByteRun run;
+  run.data = data;
+  run.size = size;
+  return WriteGatheredAt(offset, &run, 1);
+}
+
+bool DestinationFile::TakesGatheredWrites() const {
+  return true;
+}
+
+bool DestinationFile::WriteGatheredAt(uint64_t offset, const ByteRun *runs, size_t count) {
   if (!state_ || state_->failed) {
     return false;
   }
-  if (offset > static_cast<uint64_t>(INT64_MAX) - size) {
+  uint64_t size = 0;
+  bool fits = true;
+  for (size_t i = 0; i < count && fits; ++i) {
+    fits = runs[i].size <= static_cast<uint64_t>(INT64_MAX) - size;
+    size += fits ? runs[i].size : 0;
+  }
+  if (!fits || offset > static_cast<uint64_t>(INT64_MAX) - size) {
     error_ = EFBIG;
     state_->failed = true;
     return false;
   }
+  // In place, the file is opened by the first write; it may be a pipe.
   const bool written =
-      state_->inPlace ? WriteInPlace(state_.get(), offset, data, size)
-                      : WriteFully(state_->file.get(), data, size, static_cast<int64_t>(offset));
+      state_->inPlace
+          ? ReadyInPlace(state_.get(), offset, size) &&
+                WriteRunsGuarded(state_->file.get(), runs, count, -1, true)
+          : WriteRunsGuarded(state_->file.get(), runs, count, static_cast<int64_t>(offset),
+                             PassesSizeLimit(offset + size));
   if (!written) {
     error_ = LastSystemError();
   }

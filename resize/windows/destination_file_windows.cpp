@@ -435,6 +435,22 @@ bool DestinationFile::WriteAt(uint64_t offset, const uint8_t *data, size_t size)
   return written;
 }
 
+// WriteFileGather takes only whole pages of a file opened without the
+// system's cache: runs are written one after another instead.
+bool DestinationFile::TakesGatheredWrites() const {
+  return false;
+}
+
+bool DestinationFile::WriteGatheredAt(uint64_t offset, const ByteRun *runs, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (!WriteAt(offset, runs[i].data, runs[i].size)) {
+      return false;
+    }
+    offset += runs[i].size;
+  }
+  return true;
+}
+
 bool DestinationFile::Commit() {
   DestinationFileState *state = state_.get();
   if (state == nullptr || state->committed || state->failed) {

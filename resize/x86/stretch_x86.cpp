@@ -63,7 +63,7 @@ size_t CpuStretchKernels(StretchKernel *kernels) {
   if (features.avx2) {
     kernels[count].name = "avx2";
     kernels[count].row = StretchRowAvx2;
-    kernels[count].doubling = StretchRowDoublingSsse3;  // AVX2 CPUs have SSSE3
+    kernels[count].doubling = StretchRowDoublingAvx2;
     ++count;
   }
 #endif

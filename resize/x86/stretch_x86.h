@@ -28,6 +28,7 @@ void StretchRowDoublingSsse3(const uint8_t *from, const uint32_t *map, size_t co
 #endif
 #if defined(ZELVO_STRETCH_AVX2)
 void StretchRowAvx2(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
+void StretchRowDoublingAvx2(const uint8_t *from, const uint32_t *map, size_t columns, uint8_t *to);
 #endif
 
 }  // namespace zelvo

@@ -35,7 +35,7 @@
      ZELVO_FAULT_COUNT_READS  a file that gets, as the process exits, the
                             number of read() calls made on ZELVO_FAULT_PATH
      ZELVO_FAULT_LOG_WRITES  a file that gets, as the process exits, a line
-                            "OFFSET SIZE" for each pwrite() the process
+                            "OFFSET SIZE" for each pwrite() or pwritev() the process
                             made, in the order made
    Only reads through descriptors opened from ZELVO_FAULT_PATH count. */
 #define _GNU_SOURCE
@@ -49,6 +49,7 @@
 #include <string.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -198,6 +199,25 @@ PREAD_WRAPPER(pread64)
   }
 PWRITE_WRAPPER(pwrite)
 PWRITE_WRAPPER(pwrite64)
+
+typedef ssize_t (*pwritev_fn)(int, const struct iovec *, int, off_t);
+
+#define PWRITEV_WRAPPER(name)                                                  \
+  ssize_t name(int fd, const struct iovec *vectors, int count, off_t offset) { \
+    size_t size = 0;                                                           \
+    for (int i = 0; i < count; ++i) {                                          \
+      size += vectors[i].iov_len;                                              \
+    }                                                                          \
+    if (logged_count < kLoggedWrites) {                                        \
+      logged_writes[logged_count][0] = (long long)offset;                      \
+      logged_writes[logged_count][1] = (long long)size;                        \
+      ++logged_count;                                                          \
+    }                                                                          \
+    pwritev_fn real = (pwritev_fn)dlsym(RTLD_NEXT, #name);                     \
+    return real(fd, vectors, count, offset);                                   \
+  }
+PWRITEV_WRAPPER(pwritev)
+PWRITEV_WRAPPER(pwritev64)
 
 ssize_t read(int fd, void *buffer, size_t size) {
   if (fd == watched_fd) {
