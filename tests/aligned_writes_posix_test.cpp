@@ -72,6 +72,8 @@ TEST(AlignedWrites, NewFilesAreWrittenInAlignedBlocksWithTheBytesOfTheReference)
       {333, 777, 171, false, true},    // enlarged, rows made twice
       {2000, 300, 200, false, true},   // long rows taken twice, sent gathered
       {1500, 301, 150, false, true},   // the same, with filler
+      {2, 1, 68300, false, true},      // 4100-byte rows all alike: 65 runs a block
+      {3, 2, 45600, false, true},      // the same, a row in two runs at each step
       {1000, 600, 100, true, true},    // made from the file's end down
       {777, 333, 143, true, true},     // the same, with filler
       {100000, 2, 100, false, true},   // rows in pieces, one row at a time

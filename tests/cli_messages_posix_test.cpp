@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -73,6 +74,32 @@ TEST(MessagesOnPosix, TheSystemsReasonAndWhatAFailedWriteLeft) {
   EXPECT_EQ(limited.err, "zelvo-resize: " + old + ": cannot write the resized image: " +
                              std::strerror(EFBIG) + "; the old file is as it was\n");
   EXPECT_EQ(Text(folder / "old.bmp"), "old");
+}
+
+// Standard output on a regular file that reaches the file-size limit,
+// with SIGXFSZ at its default: the write fails, the tool lives to say so.
+TEST(MessagesOnPosix, StandardOutputOnAFilePastTheSizeLimitFailsTheWrite) {
+  TempFolder folder;
+  const std::string sample = ZELVO_SAMPLE_PATH;
+  const fs::path saved = folder / "err.txt";
+  const int code = InChild([&] {
+    signal(SIGXFSZ, SIG_DFL);
+    struct rlimit size {};
+    size.rlim_cur = 1000;
+    size.rlim_max = 1000;
+    const int out = open((folder / "out.bmp").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(saved.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int nothing = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || nothing < 0 || setrlimit(RLIMIT_FSIZE, &size) != 0) {
+      return 99;
+    }
+    const int exitCode = ExitCode(Spawn({sample, "-", "200"}, nothing, out, err));
+    return exitCode < 0 ? 98 : exitCode;  // 98: ended by a signal
+  });
+  EXPECT_EQ(code, 1);
+  const std::string expected = "zelvo-resize: standard output: cannot write the resized image: " +
+                               std::string(std::strerror(EFBIG));
+  EXPECT_EQ(Text(saved).substr(0, expected.size()), expected);
 }
 
 // Runs the single-file form with standard output on a new

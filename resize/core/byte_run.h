@@ -13,6 +13,11 @@ struct ByteRun {
   size_t size;
 };
 
+// The most runs a destination takes in one system call: a block of the
+// shortest rows sent gathered, each its own run, and the head, so each
+// block goes out in one write. Far under IOV_MAX (1024 on Linux).
+constexpr size_t kRunsPerGatheredCall = 128;
+
 }  // namespace zelvo
 
 #endif

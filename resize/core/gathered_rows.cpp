@@ -11,9 +11,13 @@ namespace {
 
 // The most rows with a byte in one block: one cut at each end and the
 // whole ones between.
-size_t RowsInABlock(size_t stride) {
+constexpr size_t RowsInABlock(size_t stride) {
   return static_cast<size_t>((kWriteBlockBytes - 2) / stride) + 2;
 }
+
+// A row a run at most, and the head: a block is one call of the sink's.
+static_assert(RowsInABlock(kMinGatheredStride) + 1 <= kRunsPerGatheredCall,
+              "a block of the shortest rows takes more runs than one write is given");
 
 }  // namespace
 

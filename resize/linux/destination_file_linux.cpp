@@ -39,8 +39,8 @@ constexpr size_t kMaxTransfer = size_t{1} << 30;
 constexpr size_t kKeptNameBytes = 64;
 constexpr int kNameAttempts = 100;
 
-// Runs handed to one gathered write, well under any system's IOV_MAX.
-constexpr size_t kRunsPerWrite = 64;
+// Runs handed to one gathered write: a whole block of gathered rows.
+constexpr size_t kRunsPerWrite = kRunsPerGatheredCall;
 
 // Fills vectors with the runs from the byte skip of the first, at most
 // kRunsPerWrite of them and about kMaxTransfer bytes; returns how many.

@@ -18,12 +18,14 @@ namespace {
 
 const size_t kBlock = 64 * 1024;
 
-// A reader that went away must fail this thread's write, not end the
-// process: the signal stays pending here and goes with the thread.
-void BlockBrokenPipeSignal() {
+// A reader that went away, or a regular file past the file-size limit,
+// must fail this thread's write, not end the process: the signal stays
+// pending here and goes with the thread.
+void BlockWriteSignals() {
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGPIPE);
+  sigaddset(&signals, SIGXFSZ);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
@@ -116,7 +118,7 @@ bool InputRelay::Start(std::string *path, std::string *why) {
 }
 
 void InputRelay::Copy() {
-  BlockBrokenPipeSignal();
+  BlockWriteSignals();
   std::vector<char> block(kBlock);
   for (;;) {
     pollfd ready[2] = {};
@@ -167,7 +169,7 @@ bool OutputRelay::Start(std::string *path, std::string *why) {
 }
 
 void OutputRelay::Copy() {
-  BlockBrokenPipeSignal();
+  BlockWriteSignals();
   std::vector<char> block(kBlock);
   for (;;) {
     const ssize_t count = ReadSome(readEnd_.get(), block.data(), block.size(), &error_);
