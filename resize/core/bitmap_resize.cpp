@@ -235,13 +235,14 @@ ReadStatus MakeWholeRowsInBlock(const RowWalk &walk, const DestinationGeometry &
 }
 
 // Whether rows are made one at a time and sent gathered from a ring, each
-// repeated row from the bytes of the one it repeats: rows long enough,
-// walked up the file, repeated (an image made taller), and a destination
-// that writes runs as they lie.
+// repeated row from the bytes of the one it repeats: rows long enough (and
+// no longer than a block, as whole rows are), walked up the file, repeated
+// (an image made taller), and a destination that writes runs as they lie.
 bool MakesGathered(const RowWalk &walk, const DestinationGeometry &geometry,
                    const BandTarget &target) {
   return MakesInBlock(walk, geometry, target) && walk.height > walk.sourceRows &&
-         geometry.stride >= kMinGatheredStride && target.file->TakesGatheredWrites();
+         geometry.stride >= kMinGatheredStride && geometry.stride <= kWriteBlockBytes &&
+         target.file->TakesGatheredWrites();
 }
 
 void NoteFailedWrite(BandTarget *target) {
