@@ -188,6 +188,14 @@ ReadStatus MakeWholeRows(const RowWalk &walk, const DestinationGeometry &geometr
   return ReadStatus::kOk;
 }
 
+// A write to the destination failed: the first failure's code is kept.
+void NoteFailedWrite(BandTarget *target) {
+  if (!target->failed) {
+    target->failed = true;
+    target->error = target->file->Error();
+  }
+}
+
 // Whether bands of whole rows are made straight into the writer's block:
 // a destination to write, walked up the file.
 bool MakesInBlock(const RowWalk &walk, const DestinationGeometry &geometry,
@@ -224,9 +232,8 @@ ReadStatus MakeWholeRowsInBlock(const RowWalk &walk, const DestinationGeometry &
     if (status != ReadStatus::kOk) {
       return status;
     }
-    if (!writer->Made(offset, bytes) && !target->failed) {
-      target->failed = true;
-      target->error = target->file->Error();
+    if (!writer->Made(offset, bytes)) {
+      NoteFailedWrite(target);
     }
     stretch->PreviousRowMoved(writer->Held(offset + bytes - geometry.stride));
     step += band.rows;
@@ -243,13 +250,6 @@ bool MakesGathered(const RowWalk &walk, const DestinationGeometry &geometry,
   return MakesInBlock(walk, geometry, target) && walk.height > walk.sourceRows &&
          geometry.stride >= kMinGatheredStride && geometry.stride <= kWriteBlockBytes &&
          target.file->TakesGatheredWrites();
-}
-
-void NoteFailedWrite(BandTarget *target) {
-  if (!target->failed) {
-    target->failed = true;
-    target->error = target->file->Error();
-  }
 }
 
 // Every row, made into the ring or taken again, then what is left sent:
@@ -398,8 +398,7 @@ Outcome MakeBands(JudgedSource *source, const DestinationGeometry &geometry, Ban
   // Every band made goes out to a streamed destination before the source's
   // end is checked or a failure returned: the bands written stay written.
   if (target->streamed && !target->failed && !target->writer->Flush()) {
-    target->failed = true;
-    target->error = target->file->Error();
+    NoteFailedWrite(target);
   }
   if (made != ReadStatus::kOk && held.Created()) {
     // Every byte of the source arrived: what failed is the spill's reading.
